@@ -1,0 +1,31 @@
+// A window's software canvas: 32-bit pixels 0xAARRGGBB, row by row.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool Contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+};
+
+struct Canvas {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  void Resize(int w, int h);
+  std::uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  // Blends colour (0xAARRGGBB) over the pixel; points outside the canvas or the clip are ignored.
+  void Blend(int x, int y, std::uint32_t colour);
+  void FillRect(Rect rect, std::uint32_t colour);
+  Rect clip{0, 0, 1 << 30, 1 << 30};
+};
+
+// Writes the canvas as a PNG file; false on failure.
+bool SaveCanvasPng(const Canvas& canvas, const std::string& path);
+
+}  // namespace tw

@@ -1,0 +1,480 @@
+#include "kit/controls.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <map>
+#include <mutex>
+
+namespace tw {
+
+std::string_view PropertyName(Property property) {
+  switch (property) {
+    case Property::Caption: return "Caption";
+    case Property::Content: return "Content";
+    case Property::Maximum: return "Maximum";
+    case Property::Minimum: return "Minimum";
+    case Property::Position: return "Position";
+    case Property::Checked: return "Checked";
+    case Property::Picture: return "Picture";
+    case Property::FitMode: return "FitMode";
+    case Property::Animate: return "Animate";
+    case Property::Visible: return "Visible";
+    case Property::Disabled: return "Disabled";
+  }
+  return "?";
+}
+
+int Control::ShownPosition() const {
+  if (maximum <= 0) return 0;
+  return std::clamp(position, 0, maximum);
+}
+
+namespace {
+
+// ---- Values -----------------------------------------------------------------------------------
+
+// The kit converts loosely between value kinds; the runtime does the game's own number rules.
+int ValueToInt(const PropertyValue& value) {
+  if (const int* i = std::get_if<int>(&value)) return *i;
+  if (const bool* b = std::get_if<bool>(&value)) return *b ? 1 : 0;
+  if (const std::string* s = std::get_if<std::string>(&value)) {
+    int result = 0;
+    const char* begin = s->data();
+    while (begin < s->data() + s->size() && (*begin == ' ' || *begin == '\t')) ++begin;
+    std::from_chars(begin, s->data() + s->size(), result);
+    return result;
+  }
+  return 0;
+}
+
+bool ValueToBool(const PropertyValue& value) { return ValueToInt(value) == 1; }
+
+std::string ValueToText(const PropertyValue& value) {
+  if (const std::string* s = std::get_if<std::string>(&value)) return *s;
+  if (const int* i = std::get_if<int>(&value)) return std::to_string(*i);
+  if (const bool* b = std::get_if<bool>(&value)) return *b ? "1" : "0";
+  const Bytes& bytes = std::get<Bytes>(value);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+Bytes ValueToBytes(const PropertyValue& value) {
+  if (const Bytes* b = std::get_if<Bytes>(&value)) return *b;
+  if (const std::string* s = std::get_if<std::string>(&value)) return Bytes(s->begin(), s->end());
+  return {};
+}
+
+// ---- Property table ---------------------------------------------------------------------------
+
+constexpr unsigned Bit(ControlKind kind) { return 1u << static_cast<unsigned>(kind); }
+constexpr unsigned kAllKinds = 0x1FF;
+
+struct PropertyEntry {
+  Property property;
+  unsigned kinds;  // which control kinds have it
+  PropertyValue (*get)(const Control&);
+  void (*set)(Control&, const PropertyValue&, std::uint64_t now_ms);
+};
+
+void SetPicture(Control& c, Bytes bytes, std::uint64_t now_ms) {
+  c.picture_bytes = std::move(bytes);
+  c.picture = DecodeShared(c.picture_bytes);
+  c.animation_start_ms = now_ms;
+}
+
+// Each property is declared once: which kinds have it, how it reads, how it writes. Reads give
+// back what was last written; only drawing holds a bar's position in range.
+const std::array<PropertyEntry, 11> kProperties{{
+    {Property::Caption,
+     Bit(ControlKind::ButtonEx) | Bit(ControlKind::LabelEx) | Bit(ControlKind::RadiobuttonsEx) |
+         Bit(ControlKind::MinutesboxEx) | Bit(ControlKind::PlainLabel),
+     [](const Control& c) -> PropertyValue { return c.caption; },
+     [](Control& c, const PropertyValue& v, std::uint64_t) { c.caption = ValueToText(v); }},
+    {Property::Content, Bit(ControlKind::EditboxEx),
+     [](const Control& c) -> PropertyValue { return c.content; },
+     [](Control& c, const PropertyValue& v, std::uint64_t) {
+       c.content = ValueToText(v);
+       c.caret = c.content.size();
+     }},
+    {Property::Maximum, Bit(ControlKind::ProgressbarEx),
+     [](const Control& c) -> PropertyValue { return c.maximum; },
+     [](Control& c, const PropertyValue& v, std::uint64_t) { c.maximum = ValueToInt(v); }},
+    {Property::Minimum, Bit(ControlKind::ProgressbarEx),
+     [](const Control& c) -> PropertyValue { return c.minimum; },
+     [](Control& c, const PropertyValue& v, std::uint64_t) { c.minimum = ValueToInt(v); }},
+    {Property::Position, Bit(ControlKind::ProgressbarEx),
+     [](const Control& c) -> PropertyValue { return c.position; },
+     [](Control& c, const PropertyValue& v, std::uint64_t) { c.position = ValueToInt(v); }},
+    {Property::Checked, Bit(ControlKind::RadiobuttonsEx),
+     [](const Control& c) -> PropertyValue { return c.checked; },
+     [](Control& c, const PropertyValue& v, std::uint64_t) { c.checked = ValueToBool(v); }},
+    {Property::Picture, Bit(ControlKind::PictureEx),
+     [](const Control& c) -> PropertyValue { return c.picture_bytes; },
+     [](Control& c, const PropertyValue& v, std::uint64_t now_ms) {
+       SetPicture(c, ValueToBytes(v), now_ms);
+     }},
+    {Property::FitMode, Bit(ControlKind::PictureEx),
+     [](const Control& c) -> PropertyValue { return c.fit_mode; },
+     [](Control& c, const PropertyValue& v, std::uint64_t) { c.fit_mode = ValueToInt(v); }},
+    {Property::Animate, Bit(ControlKind::PictureEx),
+     [](const Control& c) -> PropertyValue { return c.animate; },
+     [](Control& c, const PropertyValue& v, std::uint64_t now_ms) {
+       bool on = ValueToBool(v);
+       if (on && !c.animate) c.animation_start_ms = now_ms;
+       c.animate = on;
+     }},
+    {Property::Visible, kAllKinds,
+     [](const Control& c) -> PropertyValue { return c.visible; },
+     [](Control& c, const PropertyValue& v, std::uint64_t now_ms) {
+       bool on = ValueToBool(v);
+       // An animation starts from its first frame each time it is shown.
+       if (on && !c.visible) c.animation_start_ms = now_ms;
+       c.visible = on;
+       if (!on) c.pressed = c.hover = false;
+     }},
+    {Property::Disabled, kAllKinds,
+     [](const Control& c) -> PropertyValue { return c.disabled; },
+     [](Control& c, const PropertyValue& v, std::uint64_t) {
+       c.disabled = ValueToBool(v);
+       if (c.disabled) c.pressed = c.hover = false;
+     }},
+}};
+
+const PropertyEntry* FindEntry(const Control& control, Property property) {
+  for (const PropertyEntry& entry : kProperties) {
+    if (entry.property == property) {
+      return (entry.kinds & Bit(control.kind)) ? &entry : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+// ---- UTF-8 ------------------------------------------------------------------------------------
+
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+size_t PreviousBoundary(const std::string& s, size_t at) {
+  if (at == 0) return 0;
+  size_t i = at - 1;
+  while (i > 0 && IsContinuation(static_cast<unsigned char>(s[i]))) --i;
+  return i;
+}
+
+size_t NextBoundary(const std::string& s, size_t at) {
+  if (at >= s.size()) return s.size();
+  size_t i = at + 1;
+  while (i < s.size() && IsContinuation(static_cast<unsigned char>(s[i]))) ++i;
+  return i;
+}
+
+// What may enter an edit box: the first line only, without control characters (C0, DEL, C1)
+// and without invalid UTF-8.
+std::string CleanTypedText(std::string_view text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\r' || c == '\n') break;
+    if (c < 0x20 || c == 0x7F) {
+      ++i;
+      continue;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    int length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (length == 0 || i + length > text.size()) {
+      ++i;
+      continue;
+    }
+    bool valid = true;
+    for (int k = 1; k < length; ++k) {
+      if (!IsContinuation(static_cast<unsigned char>(text[i + k]))) valid = false;
+    }
+    // C1 controls U+0080..U+009F are encoded C2 80..C2 9F.
+    if (valid && length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+      valid = false;
+    }
+    if (valid) out.append(text.substr(i, length));
+    i += valid ? length : 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<const Picture> DecodeShared(const Bytes& bytes) {
+  if (bytes.empty()) return nullptr;
+  // Windows built from the same template carry the same pictures; decode each once.
+  std::uint64_t hash = 1469598103934665603ULL;
+  for (std::uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ULL;
+  static std::mutex mutex;
+  static std::map<std::pair<std::uint64_t, size_t>, std::weak_ptr<const Picture>> cache;
+  std::lock_guard lock(mutex);
+  auto key = std::make_pair(hash, bytes.size());
+  if (auto found = cache.find(key); found != cache.end()) {
+    if (auto picture = found->second.lock()) return picture;
+  }
+  auto picture = std::make_shared<const Picture>(DecodePicture(bytes));
+  if (picture->Empty()) return nullptr;
+  cache[key] = picture;
+  return picture;
+}
+
+Form::Form(const WindowTemplate& tpl, std::uint64_t now_ms)
+    : m_template(&tpl),
+      m_width(tpl.width),
+      m_height(tpl.height),
+      m_title_text(tpl.title_text),
+      m_background(DecodeShared(tpl.background_picture)) {
+  m_controls.reserve(tpl.units.size());
+  for (const UnitTemplate& unit : tpl.units) {
+    Control c;
+    c.kind = unit.kind;
+    c.name = unit.name;
+    c.rect = {unit.x, unit.y, unit.width, unit.height};
+    c.parent = unit.parent;
+    c.looks = unit.looks;
+    c.caption = unit.caption;
+    c.minimum = unit.minimum;
+    c.maximum = unit.maximum;
+    c.position = unit.position;
+    c.checked = unit.checked;
+    c.fit_mode = unit.fit_mode;
+    c.animate = unit.animate;
+    c.visible = unit.visible;
+    c.disabled = unit.disabled;
+    c.on_click = unit.on_click;
+    c.on_mouse_down = unit.on_mouse_down;
+    if (!unit.picture.empty()) SetPicture(c, unit.picture, now_ms);
+    m_controls.push_back(std::move(c));
+  }
+  for (size_t i = 0; i < m_controls.size(); ++i) {
+    if (m_controls[i].kind == ControlKind::MinutesboxEx) m_z_order.push_back(static_cast<int>(i));
+  }
+  for (size_t i = 0; i < m_controls.size(); ++i) {
+    if (m_controls[i].kind != ControlKind::MinutesboxEx) m_z_order.push_back(static_cast<int>(i));
+  }
+}
+
+Control* Form::Find(std::string_view name) {
+  for (Control& c : m_controls) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+const Control* Form::Find(std::string_view name) const {
+  return const_cast<Form*>(this)->Find(name);
+}
+
+bool Form::Read(std::string_view control, Property property, PropertyValue& out) const {
+  const Control* c = Find(control);
+  if (!c) return false;
+  const PropertyEntry* entry = FindEntry(*c, property);
+  if (!entry) return false;
+  out = entry->get(*c);
+  return true;
+}
+
+bool Form::Write(std::string_view control, Property property, const PropertyValue& value,
+                 std::uint64_t now_ms) {
+  Control* c = Find(control);
+  if (!c) return false;
+  const PropertyEntry* entry = FindEntry(*c, property);
+  if (!entry) return false;
+  entry->set(*c, value, now_ms);
+  if (m_focused >= 0 && !m_controls[m_focused].TakesInput()) m_focused = -1;
+  if (m_pressed >= 0 && !m_controls[m_pressed].TakesInput()) m_pressed = -1;
+  dirty = true;
+  return true;
+}
+
+Rect Form::CloseButtonRect() const {
+  return {m_width - kTitleButtonWidth - 2, 2, kTitleButtonWidth, kTitleBarHeight - 4};
+}
+
+Rect Form::MinimiseButtonRect() const {
+  Rect close = CloseButtonRect();
+  return {close.x - kTitleButtonWidth - 2, close.y, kTitleButtonWidth, close.h};
+}
+
+int Form::HitTest(int x, int y) const {
+  for (auto it = m_z_order.rbegin(); it != m_z_order.rend(); ++it) {
+    const Control& c = m_controls[*it];
+    if (c.visible && c.rect.Contains(x, y)) return *it;
+  }
+  return -1;
+}
+
+FormAction Form::MouseDown(int x, int y, MouseButton button, int screen_x, int screen_y,
+                           std::uint64_t now_ms) {
+  if (button != MouseButton::Left) return {};
+  if (y >= 0 && y < kTitleBarHeight) {
+    dirty = true;
+    if (CloseButtonRect().Contains(x, y)) {
+      m_title_press = TitlePress::Close;
+    } else if (MinimiseButtonRect().Contains(x, y)) {
+      m_title_press = TitlePress::Minimise;
+    } else if (m_template->drag_mode == 1) {
+      m_title_press = TitlePress::Drag;
+      m_drag_x = screen_x;
+      m_drag_y = screen_y;
+    }
+    return {};
+  }
+  int hit = HitTest(x, y);
+  int focused_before = m_focused;
+  m_focused = -1;
+  FormAction action;
+  if (hit >= 0 && m_controls[hit].TakesInput()) {
+    Control& c = m_controls[hit];
+    switch (c.kind) {
+      case ControlKind::ButtonEx:
+      case ControlKind::RadiobuttonsEx:
+        m_pressed = hit;
+        c.pressed = true;
+        break;
+      case ControlKind::LabelEx:
+        if (c.on_mouse_down) action = {FormAction::Kind::CallHandler, c.on_mouse_down};
+        break;
+      case ControlKind::EditboxEx:
+        m_focused = hit;
+        c.caret = c.content.size();
+        c.caret_epoch_ms = now_ms;
+        break;
+      default:
+        break;
+    }
+  }
+  if (focused_before != m_focused || m_pressed >= 0) dirty = true;
+  return action;
+}
+
+FormAction Form::MouseUp(int x, int y, MouseButton button, int screen_x, int screen_y) {
+  (void)screen_x;
+  (void)screen_y;
+  if (button != MouseButton::Left) return {};
+  if (m_title_press != TitlePress::None) {
+    TitlePress press = m_title_press;
+    m_title_press = TitlePress::None;
+    dirty = true;
+    if (press == TitlePress::Close && CloseButtonRect().Contains(x, y)) {
+      return {FormAction::Kind::Close};
+    }
+    if (press == TitlePress::Minimise && MinimiseButtonRect().Contains(x, y)) {
+      return {FormAction::Kind::Minimise};
+    }
+    return {};
+  }
+  if (m_pressed < 0) return {};
+  int pressed = m_pressed;
+  m_pressed = -1;
+  Control& c = m_controls[pressed];
+  c.pressed = false;
+  dirty = true;
+  if (HitTest(x, y) != pressed || !c.TakesInput()) return {};
+  if (c.kind == ControlKind::RadiobuttonsEx) {
+    // A click checks the radio button and clears the others of its group (same parent).
+    for (Control& other : m_controls) {
+      if (other.kind == ControlKind::RadiobuttonsEx && other.parent == c.parent) {
+        other.checked = false;
+      }
+    }
+    c.checked = true;
+    return {};
+  }
+  if (c.on_click) return {FormAction::Kind::CallHandler, c.on_click};
+  return {};
+}
+
+FormAction Form::MouseMove(int x, int y, int screen_x, int screen_y) {
+  if (m_title_press == TitlePress::Drag) {
+    FormAction action{FormAction::Kind::MoveBy, nullptr, screen_x - m_drag_x,
+                      screen_y - m_drag_y};
+    m_drag_x = screen_x;
+    m_drag_y = screen_y;
+    if (action.dx == 0 && action.dy == 0) return {};
+    return action;
+  }
+  int hit = y >= kTitleBarHeight ? HitTest(x, y) : -1;
+  for (size_t i = 0; i < m_controls.size(); ++i) {
+    bool hover = static_cast<int>(i) == hit && m_controls[i].TakesInput();
+    if (m_controls[i].hover != hover) {
+      m_controls[i].hover = hover;
+      dirty = true;
+    }
+  }
+  return {};
+}
+
+void Form::KeyDown(Key key, std::uint64_t now_ms) {
+  if (m_focused < 0) return;
+  Control& c = m_controls[m_focused];
+  c.caret = std::min(c.caret, c.content.size());
+  switch (key) {
+    case Key::Backspace:
+      if (c.caret > 0) {
+        size_t from = PreviousBoundary(c.content, c.caret);
+        c.content.erase(from, c.caret - from);
+        c.caret = from;
+      }
+      break;
+    case Key::Delete:
+      if (c.caret < c.content.size()) {
+        c.content.erase(c.caret, NextBoundary(c.content, c.caret) - c.caret);
+      }
+      break;
+    case Key::Left: c.caret = PreviousBoundary(c.content, c.caret); break;
+    case Key::Right: c.caret = NextBoundary(c.content, c.caret); break;
+    case Key::Home: c.caret = 0; break;
+    case Key::End: c.caret = c.content.size(); break;
+    default: return;
+  }
+  c.caret_epoch_ms = now_ms;
+  dirty = true;
+}
+
+void Form::TextInput(std::string_view utf8, std::uint64_t now_ms) {
+  if (m_focused < 0) return;
+  Control& c = m_controls[m_focused];
+  std::string clean = CleanTypedText(utf8);
+  if (clean.empty()) return;
+  c.caret = std::min(c.caret, c.content.size());
+  c.content.insert(c.caret, clean);
+  c.caret += clean.size();
+  c.caret_epoch_ms = now_ms;
+  dirty = true;
+}
+
+void Form::CancelInput() {
+  if (m_pressed >= 0) m_controls[m_pressed].pressed = false;
+  m_pressed = -1;
+  m_title_press = TitlePress::None;
+  for (Control& c : m_controls) c.hover = false;
+  dirty = true;
+}
+
+std::uint64_t Form::NextRedrawDeadline(std::uint64_t now_ms) const {
+  std::uint64_t best = 0;
+  auto consider = [&](std::uint64_t t) {
+    if (t > now_ms && (best == 0 || t < best)) best = t;
+  };
+  for (const Control& c : m_controls) {
+    if (c.kind == ControlKind::PictureEx && c.visible && c.animate && c.picture &&
+        c.picture->frames.size() > 1) {
+      std::uint64_t elapsed = now_ms >= c.animation_start_ms ? now_ms - c.animation_start_ms : 0;
+      consider(c.animation_start_ms + NextFrameChange(*c.picture, elapsed));
+    }
+  }
+  if (m_focused >= 0) {
+    const Control& c = m_controls[m_focused];
+    std::uint64_t since = now_ms >= c.caret_epoch_ms ? now_ms - c.caret_epoch_ms : 0;
+    consider(c.caret_epoch_ms + (since / 500 + 1) * 500);
+  }
+  return best;
+}
+
+}  // namespace tw

@@ -1,0 +1,135 @@
+// The control kit's model: a Form is one window's controls, built from its template. It owns
+// the controls' properties, hit testing and input handling; drawing lives in kit/draw.h.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/canvas.h"
+#include "kit/picture.h"
+#include "kit/property.h"
+#include "kit/template.h"
+
+namespace tw {
+
+enum class MouseButton { Left, Right, Middle };
+enum class Key { Backspace, Delete, Left, Right, Home, End, Enter, Escape, Space, Tab, Other };
+
+struct Control {
+  ControlKind kind = ControlKind::LabelEx;
+  std::string name;
+  Rect rect;
+  std::string parent;  // group box name, empty on the window
+  Looks looks;
+
+  std::string caption;
+  std::string content;  // EditboxEx
+  int minimum = 0, maximum = 100, position = 0;
+  bool checked = false;
+  Bytes picture_bytes;  // as written, kept unchanged
+  int fit_mode = 1;
+  bool animate = false;
+  bool visible = true;
+  bool disabled = false;
+
+  Handler on_click = nullptr;
+  Handler on_mouse_down = nullptr;
+
+  // Derived and interaction state.
+  std::shared_ptr<const Picture> picture;  // decoded from picture_bytes when written
+  std::uint64_t animation_start_ms = 0;    // when the picture became visible (frame 0)
+  bool hover = false;
+  bool pressed = false;   // a button held down by the left button
+  size_t caret = 0;       // EditboxEx: byte offset into content, on a character boundary
+  std::uint64_t caret_epoch_ms = 0;  // the caret blinks from here
+
+  // Position as the bar shows it: held between 0 and the maximum.
+  int ShownPosition() const;
+  bool TakesInput() const { return visible && !disabled; }
+};
+
+// What the window runtime must do after an input event.
+struct FormAction {
+  enum class Kind { None, CallHandler, Close, Minimise, MoveBy };
+  Kind kind = Kind::None;
+  Handler handler = nullptr;
+  int dx = 0, dy = 0;
+};
+
+// Title bar geometry, shared by drawing and hit testing.
+inline constexpr int kTitleBarHeight = 24;
+inline constexpr int kTitleButtonWidth = 28;
+
+class Form {
+ public:
+  explicit Form(const WindowTemplate& tpl, std::uint64_t now_ms = 0);
+
+  const WindowTemplate& Template() const { return *m_template; }
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+  const std::string& TitleText() const { return m_title_text; }
+  const Picture& Background() const { return *m_background; }
+
+  std::vector<Control>& Controls() { return m_controls; }
+  const std::vector<Control>& Controls() const { return m_controls; }
+  Control* Find(std::string_view name);
+  const Control* Find(std::string_view name) const;
+
+  // Property access by name. Returns false when the control is unknown or its kind has no such
+  // property; the value is then left as it was.
+  bool Read(std::string_view control, Property property, PropertyValue& out) const;
+  bool Write(std::string_view control, Property property, const PropertyValue& value,
+             std::uint64_t now_ms);
+
+  // Input in window coordinates; screen coordinates serve the title bar's dragging.
+  FormAction MouseDown(int x, int y, MouseButton button, int screen_x, int screen_y,
+                       std::uint64_t now_ms);
+  FormAction MouseUp(int x, int y, MouseButton button, int screen_x, int screen_y);
+  FormAction MouseMove(int x, int y, int screen_x, int screen_y);
+  void KeyDown(Key key, std::uint64_t now_ms);
+  void TextInput(std::string_view utf8, std::uint64_t now_ms);
+  // The pointer left the window or input was taken away (a modal window opened).
+  void CancelInput();
+
+  // The topmost visible control under the point, or -1. A disabled control found there takes
+  // the press itself and does nothing with it: input never falls through to what lies below.
+  int HitTest(int x, int y) const;
+  // Drawing order, bottom first: group boxes first (they are frames behind their children),
+  // then every other unit in template order. Hit testing walks it from the top.
+  const std::vector<int>& ZOrder() const { return m_z_order; }
+  // Index of the edit box with the keyboard focus, or -1.
+  int Focused() const { return m_focused; }
+  bool WantsTextInput() const { return m_focused >= 0; }
+
+  // The earliest time after now at which the drawing changes by itself (an animated picture's
+  // next frame, the caret's next blink), or 0 when nothing animates.
+  std::uint64_t NextRedrawDeadline(std::uint64_t now_ms) const;
+
+  // True when something changed that needs drawing; cleared by the drawer.
+  bool dirty = true;
+
+  // Close and minimise buttons of the title bar.
+  Rect CloseButtonRect() const;
+  Rect MinimiseButtonRect() const;
+
+ private:
+  const WindowTemplate* m_template;
+  int m_width = 0, m_height = 0;
+  std::string m_title_text;
+  std::shared_ptr<const Picture> m_background;
+  std::vector<Control> m_controls;
+  std::vector<int> m_z_order;
+  int m_focused = -1;
+  int m_pressed = -1;  // control index held by the left button
+  enum class TitlePress { None, Close, Minimise, Drag } m_title_press = TitlePress::None;
+  int m_drag_x = 0, m_drag_y = 0;  // last screen position while dragging
+};
+
+// Decoded pictures are shared between controls that hold the same bytes.
+std::shared_ptr<const Picture> DecodeShared(const Bytes& bytes);
+
+}  // namespace tw

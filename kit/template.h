@@ -1,0 +1,80 @@
+// A window described as data: its size, its skinned frame and its units, each with kind, name,
+// place, size, group, initial properties, looks and bound events. The game writes one template
+// per window; the kit builds the window's controls from it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A bound event: the game's handlers take no arguments (a label's MouseDown passes a position
+// and key flags that no handler uses, so they are dropped here).
+using Handler = void (*)();
+
+enum class ControlKind {
+  ButtonEx,
+  LabelEx,
+  PictureEx,
+  RadiobuttonsEx,
+  ProgressbarEx,
+  EditboxEx,
+  MinutesboxEx,  // the group box
+  WindowEx,      // the skinned frame; its settings live in WindowTemplate
+  PlainLabel,    // the runtime's own label (no skin)
+};
+
+// Colours are 0xRRGGBB.
+struct Looks {
+  int font_size = 12;
+  std::uint32_t colour = 0x000000;
+  bool glow = true;        // the kit's white glow around the text
+  bool underline = false;
+  bool default_font = false;  // true: the kit's default font instead of "宋体" at font_size
+  int alignment = 4;       // 0..8: column n / 3 (left, centre, right), row n % 3 (top, middle, bottom)
+  bool word_wrap = false;
+  std::uint32_t back_colour = 0;  // 0: transparent background
+  int transparency = 255;         // 0..255, 255 opaque
+};
+
+struct UnitTemplate {
+  ControlKind kind = ControlKind::LabelEx;
+  std::string name;
+  int x = 0, y = 0;  // window coordinates of the top-left corner
+  int width = 0, height = 0;
+  std::string parent;  // the group box the unit belongs to, empty when it lies on the window
+
+  // Initial properties.
+  std::string caption;
+  bool visible = true;
+  bool disabled = false;
+  bool checked = false;
+  int minimum = 0, maximum = 100, position = 0;
+  Bytes picture;
+  int fit_mode = 1;
+  bool animate = false;
+  Looks looks;
+
+  // Bound events.
+  Handler on_click = nullptr;       // ButtonEx: left press and release over the same button
+  Handler on_mouse_down = nullptr;  // LabelEx: left button going down over it
+};
+
+struct WindowTemplate {
+  std::string name;  // the window's identity, e.g. "HallWindow"
+  int width = 0, height = 0;
+  // The WindowEx frame.
+  std::string title_text;
+  Bytes background_picture;
+  int background_mode = 1;  // 1 plain stretch, 0 stretch with the kit's translucent gradient
+  int drag_mode = 1;        // 1: the title bar drags the window
+  bool resizable = true;
+  // Units in drawing order: a later unit is drawn above an earlier one and takes the press.
+  std::vector<UnitTemplate> units;
+  Handler on_created = nullptr;
+};
+
+}  // namespace tw

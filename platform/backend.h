@@ -1,0 +1,78 @@
+// The one small interface between the runtime and a display: open, show and move windows,
+// present a canvas, deliver input and tell the time. Two implementations: SDL2 (real windows)
+// and headless (no screen, virtual clock, injected input).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kit/canvas.h"
+#include "kit/controls.h"
+
+namespace tw {
+
+struct InputEvent {
+  enum class Type {
+    None,
+    MouseDown,
+    MouseUp,
+    MouseMove,
+    MouseLeave,
+    KeyDown,
+    TextInput,
+    CloseRequest,  // the window manager asks to close the window
+    Expose,        // the window needs presenting again
+    Quit,          // the display is going away; the runtime closes every window
+  };
+  Type type = Type::None;
+  int window = 0;  // the backend's window handle
+  int x = 0, y = 0;                // window coordinates
+  int screen_x = 0, screen_y = 0;  // screen coordinates
+  MouseButton button = MouseButton::Left;
+  Key key = Key::Other;
+  std::string text;  // TextInput: UTF-8
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Milliseconds since the backend started.
+  virtual std::uint64_t Ticks() = 0;
+
+  // Opens a window of the given size, centred on the screen, not yet shown. Returns its handle
+  // (> 0).
+  virtual int OpenWindow(int width, int height) = 0;
+  virtual void ShowWindow(int window) = 0;
+  virtual void CloseWindow(int window) = 0;
+  virtual void Present(int window, const Canvas& canvas) = 0;
+  virtual void MoveWindowBy(int window, int dx, int dy) = 0;
+  virtual void RaiseWindow(int window) = 0;
+  virtual void MinimiseWindow(int window) = 0;
+  virtual void RestoreWindow(int window) = 0;
+  virtual bool IsMinimised(int window) = 0;
+
+  // Waits for the next input event, at most timeout_ms (negative: no limit). Returns false when
+  // the time ran out first.
+  virtual bool WaitEvent(InputEvent& event, std::int64_t timeout_ms) = 0;
+
+  // True when every change should be drawn and presented at once (a real screen). The headless
+  // backend draws only when a test asks for a canvas.
+  virtual bool DrawsContinuously() const = 0;
+  virtual void SetTextInput(bool on) = 0;
+  // Shows the fatal error box where it can; the caller then exits with -1.
+  virtual void ShowFatalError(std::string_view message) = 0;
+};
+
+// The backend the runtime uses. Tests install a headless one before RuntimeInit; otherwise
+// RuntimeInit opens the SDL backend.
+void InstallBackend(std::unique_ptr<Backend> backend);
+Backend* CurrentBackend();
+std::unique_ptr<Backend> ReleaseBackend();
+
+// Opens the SDL2 backend; nullptr with an error text when there is no display.
+std::unique_ptr<Backend> CreateSdlBackend(std::string& error);
+
+}  // namespace tw

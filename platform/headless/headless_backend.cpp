@@ -1,0 +1,90 @@
+#include "platform/headless/headless_backend.h"
+
+#include <algorithm>
+
+namespace tw {
+
+int HeadlessBackend::OpenWindow(int width, int height) {
+  int id = m_next_window++;
+  WindowRecord record;
+  record.width = width;
+  record.height = height;
+  // Centred on a 1280 x 1024 screen, as the real backend would place it.
+  record.x = (1280 - width) / 2;
+  record.y = (1024 - height) / 2;
+  m_windows[id] = record;
+  return id;
+}
+
+void HeadlessBackend::ShowWindow(int window) {
+  if (auto it = m_windows.find(window); it != m_windows.end()) it->second.shown = true;
+}
+
+void HeadlessBackend::CloseWindow(int window) {
+  m_windows.erase(window);
+  // Input still queued for a window that is gone has nowhere to go.
+  std::erase_if(m_queue, [&](const Timed& t) { return t.event.window == window; });
+}
+
+void HeadlessBackend::Present(int, const Canvas&) {}
+
+void HeadlessBackend::MoveWindowBy(int window, int dx, int dy) {
+  if (auto it = m_windows.find(window); it != m_windows.end()) {
+    it->second.x += dx;
+    it->second.y += dy;
+  }
+}
+
+void HeadlessBackend::RaiseWindow(int window) {
+  if (auto it = m_windows.find(window); it != m_windows.end()) ++it->second.raised;
+}
+
+void HeadlessBackend::MinimiseWindow(int window) {
+  if (auto it = m_windows.find(window); it != m_windows.end()) it->second.minimised = true;
+}
+
+void HeadlessBackend::RestoreWindow(int window) {
+  if (auto it = m_windows.find(window); it != m_windows.end()) it->second.minimised = false;
+}
+
+bool HeadlessBackend::IsMinimised(int window) {
+  auto it = m_windows.find(window);
+  return it != m_windows.end() && it->second.minimised;
+}
+
+void HeadlessBackend::Post(InputEvent event, std::uint64_t at) {
+  Timed timed{std::max(at, m_now), m_serial++, std::move(event)};
+  auto pos = std::upper_bound(m_queue.begin(), m_queue.end(), timed, [](const Timed& a, const Timed& b) {
+    return a.at != b.at ? a.at < b.at : a.serial < b.serial;
+  });
+  m_queue.insert(pos, std::move(timed));
+}
+
+bool HeadlessBackend::WaitEvent(InputEvent& event, std::int64_t timeout_ms) {
+  for (;;) {
+    if (!m_queue.empty()) {
+      const Timed& next = m_queue.front();
+      if (timeout_ms < 0 || next.at <= m_now + static_cast<std::uint64_t>(timeout_ms)) {
+        m_now = std::max(m_now, next.at);
+        event = std::move(m_queue.front().event);
+        m_queue.erase(m_queue.begin());
+        return true;
+      }
+    }
+    if (timeout_ms >= 0) {
+      m_now += static_cast<std::uint64_t>(timeout_ms);
+      return false;
+    }
+    if (on_idle && on_idle()) continue;
+    event = InputEvent{};
+    event.type = InputEvent::Type::Quit;
+    return true;
+  }
+}
+
+const HeadlessBackend::WindowRecord* HeadlessBackend::Window(int window) const {
+  auto it = m_windows.find(window);
+  return it == m_windows.end() ? nullptr : &it->second;
+}
+
+}  // namespace tw

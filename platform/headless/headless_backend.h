@@ -1,0 +1,65 @@
+// A backend without a screen: a virtual millisecond clock that only input and waits move, an
+// input queue of timed events, and windows that exist as records. Tests drive the game through
+// it; the runtime and the kit above it are the same code as with real windows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace tw {
+
+class HeadlessBackend : public Backend {
+ public:
+  struct WindowRecord {
+    int width = 0, height = 0;
+    int x = 0, y = 0;
+    bool shown = false;
+    bool minimised = false;
+    int raised = 0;  // how often it was brought to the front
+  };
+
+  std::uint64_t Ticks() override { return m_now; }
+  int OpenWindow(int width, int height) override;
+  void ShowWindow(int window) override;
+  void CloseWindow(int window) override;
+  void Present(int window, const Canvas& canvas) override;
+  void MoveWindowBy(int window, int dx, int dy) override;
+  void RaiseWindow(int window) override;
+  void MinimiseWindow(int window) override;
+  void RestoreWindow(int window) override;
+  bool IsMinimised(int window) override;
+  bool WaitEvent(InputEvent& event, std::int64_t timeout_ms) override;
+  bool DrawsContinuously() const override { return false; }
+  void SetTextInput(bool on) override { m_text_input = on; }
+  void ShowFatalError(std::string_view) override {}
+
+  // Queues an event at the given virtual time (now when at is 0 or in the past).
+  void Post(InputEvent event, std::uint64_t at = 0);
+  // Called when the runtime waits without a time limit and nothing is queued. It may post events
+  // and returns true; false means the script is over and the runtime gets a Quit event.
+  std::function<bool()> on_idle;
+
+  const WindowRecord* Window(int window) const;
+  bool TextInputOn() const { return m_text_input; }
+  void AdvanceClock(std::uint64_t ms) { m_now += ms; }
+  size_t Queued() const { return m_queue.size(); }
+
+ private:
+  struct Timed {
+    std::uint64_t at;
+    std::uint64_t serial;
+    InputEvent event;
+  };
+  std::uint64_t m_now = 1000;
+  std::uint64_t m_serial = 0;
+  std::vector<Timed> m_queue;  // kept sorted by (at, serial)
+  std::map<int, WindowRecord> m_windows;
+  int m_next_window = 1;
+  bool m_text_input = false;
+};
+
+}  // namespace tw

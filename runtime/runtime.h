@@ -1,0 +1,97 @@
+// The window runtime: everything the game calls. Windows are named by their template's name
+// ("HallWindow"), controls by their unit name ("按钮EX1"). Texts are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "kit/property.h"
+#include "kit/template.h"
+
+namespace tw {
+
+using WindowId = std::string_view;
+
+// ---- Start and end of the program -----------------------------------------------------------
+
+// Supplies the program's built-in window templates.
+using TemplateSource = std::vector<WindowTemplate> (*)();
+
+// Initialises the runtime: fixes the run directory (the executable's folder) and makes it the
+// current directory, opens the display backend and loads the window templates. Any failure ends
+// the program through FatalError.
+void RuntimeInit(TemplateSource templates);
+// Routines run once each, in order of registration, when the program ends normally.
+void RegisterExitRoutine(void (*routine)());
+void RunExitRoutines();
+// Loads the first window: built from its template, centred, shown, not modal. Fatal on failure.
+void LoadFirstWindow(WindowId window);
+// Dispatches window messages until no window is loaded.
+void RunMessageLoop();
+// Shows one error box with the message (where a display exists), writes it to stderr and ends
+// the process with exit code -1. Exit routines do not run.
+[[noreturn]] void FatalError(std::string_view message);
+
+// ---- Windows ---------------------------------------------------------------------------------
+
+// Loads a window. A window that is not loaded is built from its template, its Created handler
+// runs inside this call, then it is shown centred. A modal load disables every other loaded
+// window, runs a nested message loop until the window is destroyed and gives them back their
+// earlier state. An already loaded window is only restored or activated (no Created). Returns
+// false when no template of that name exists.
+bool LoadWindow(WindowId window, WindowId parent = {}, bool modal = false);
+// Flags the window as closing and posts its destruction, served by the next dispatch.
+void DestroyWindowDeferred(WindowId window);
+bool IsWindowLoaded(WindowId window);
+
+// ---- Control properties ----------------------------------------------------------------------
+
+std::string AsText(const PropertyValue& value);  // numbers in decimal, logicals as "1"/"0"
+int AsInt(const PropertyValue& value);           // texts through ToInt, logicals as 1/0
+bool AsBool(const PropertyValue& value);         // true exactly when the value is 1
+Bytes AsBytes(const PropertyValue& value);
+
+// Reads and writes one property of one control of a loaded window. Addressed to a window that
+// is not loaded they do nothing (a read gives an empty text). An unknown control or a property
+// its kind lacks fails loudly (FatalError) in checked builds.
+PropertyValue ReadProperty(WindowId window, std::string_view control, Property property);
+void WriteProperty(WindowId window, std::string_view control, Property property,
+                   PropertyValue value);
+
+// ---- Messages, waiting, random ----------------------------------------------------------------
+
+// An OK box without an owner, modal for the whole program: no window takes input while it is
+// open. Returns when the player closes it (1, for OK).
+int ShowMessageBox(std::string_view text, int flags, std::string_view title);
+// Returns at once for 0 or less; otherwise dispatches every message but the quit request until
+// the tick count has passed start + milliseconds.
+void DelayPumpingEvents(int milliseconds);
+// min + r mod (max - min + 1), r from the program's one linear congruential generator.
+int RandomInRange(int least, int greatest);
+
+// ---- Files, numbers, network --------------------------------------------------------------------
+
+// The executable's folder, without a trailing separator.
+std::string GetRunDirectory();
+// The value of a key in an INI file (Windows profile dialect, GBK on disk). Empty when the
+// file, section or key is missing; never creates a file.
+std::string ReadIniValue(std::string_view path, std::string_view section, std::string_view key,
+                         std::string_view default_value = {});
+// Creates or replaces one key, rewriting the file atomically. Returns false (and logs once to
+// stderr) when the file could not be written; the file is then unchanged.
+bool WriteIniValue(std::string_view path, std::string_view section, std::string_view key,
+                   std::string_view value);
+// The whole file; empty when missing or unreadable.
+Bytes ReadFileBytes(std::string_view path);
+// The leading integer of a text, after folding full-width characters; 0 when there is none.
+int ToInt(std::string_view text);
+std::string ToText(double value);  // "%.13g"
+std::string ToText(int value);     // "%d"
+// A blocking HTTP GET returning the body's bytes (empty on an empty URL or a failure before any
+// byte). Dispatches no window messages while it runs.
+Bytes FetchUrlBytes(std::string_view url);
+
+}  // namespace tw

@@ -1,0 +1,592 @@
+// The window runtime: loading and destroying windows, the message loop (the same dispatcher
+// nested for modal windows, message boxes and delays), control properties, message boxes and
+// the program's start and end.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <iostream>
+#include <memory>
+
+#include "kit/draw.h"
+#include "kit/font.h"
+#include "platform/backend.h"
+#include "runtime/runtime.h"
+#include "runtime/services.h"
+#include "runtime/testing.h"
+
+namespace tw {
+
+namespace {
+
+struct LoadedWindow {
+  std::uint64_t serial = 0;
+  std::string name;
+  std::shared_ptr<const WindowTemplate> owned_template;  // message boxes build their own
+  const WindowTemplate* tpl = nullptr;
+  std::unique_ptr<Form> form;
+  int handle = 0;
+  bool closing = false;     // destruction requested and not yet served
+  bool enabled = true;      // false while a modal window or message box is open above it
+  bool shown = false;
+  bool message_box = false;
+  Canvas canvas;
+};
+
+struct RuntimeState {
+  std::vector<WindowTemplate> templates;
+  std::vector<std::unique_ptr<LoadedWindow>> windows;  // in load order
+  std::deque<std::uint64_t> posted_destroys;
+  std::vector<void (*)()> exit_routines;
+  bool exit_routines_ran = false;
+  bool quit_pending = false;
+  std::uint64_t next_serial = 1;
+  std::vector<MessageRecord> message_log;
+  std::map<std::string, int, std::less<>> created_counts;
+};
+
+RuntimeState& State() {
+  static RuntimeState state;
+  return state;
+}
+
+Backend& Display() {
+  Backend* backend = CurrentBackend();
+  if (!backend) FatalError("the window runtime is not initialised");
+  return *backend;
+}
+
+LoadedWindow* FindLoaded(WindowId name) {
+  for (auto& w : State().windows) {
+    if (!w->message_box && w->name == name) return w.get();
+  }
+  return nullptr;
+}
+
+LoadedWindow* FindByHandle(int handle) {
+  for (auto& w : State().windows) {
+    if (w->handle == handle) return w.get();
+  }
+  return nullptr;
+}
+
+LoadedWindow* FindBySerial(std::uint64_t serial) {
+  for (auto& w : State().windows) {
+    if (w->serial == serial) return w.get();
+  }
+  return nullptr;
+}
+
+bool AnyMessageBoxAbove(const LoadedWindow& window) {
+  // A message box is modal for the whole program; only the newest one takes input.
+  bool seen = false;
+  for (auto& w : State().windows) {
+    if (w.get() == &window) {
+      seen = true;
+      continue;
+    }
+    if (w->message_box && (seen || !window.message_box)) return true;
+  }
+  return false;
+}
+
+bool TakesInput(const LoadedWindow& window) {
+  return window.enabled && !window.closing && window.shown && !AnyMessageBoxAbove(window);
+}
+
+void Destroy(std::uint64_t serial) {
+  auto& windows = State().windows;
+  auto it = std::find_if(windows.begin(), windows.end(),
+                         [&](const auto& w) { return w->serial == serial; });
+  if (it == windows.end()) return;
+  std::unique_ptr<LoadedWindow> window = std::move(*it);
+  windows.erase(it);
+  Display().CloseWindow(window->handle);
+}
+
+void DrawWindow(LoadedWindow& window) {
+  DrawForm(*window.form, window.canvas, Display().Ticks(), TakesInput(window));
+}
+
+// Draws and presents whatever changed, on a backend that shows every change.
+void Repaint() {
+  Backend& display = Display();
+  if (!display.DrawsContinuously()) return;
+  std::uint64_t now = display.Ticks();
+  for (auto& w : State().windows) {
+    if (!w->shown) continue;
+    std::uint64_t deadline = w->form->NextRedrawDeadline(now > 0 ? now - 1 : 0);
+    if (w->form->dirty || (deadline != 0 && deadline <= now)) {
+      DrawWindow(*w);
+      display.Present(w->handle, w->canvas);
+    }
+  }
+}
+
+std::int64_t NextAnimationWait(std::uint64_t now) {
+  if (!Display().DrawsContinuously()) return -1;
+  std::uint64_t best = 0;
+  for (auto& w : State().windows) {
+    if (!w->shown) continue;
+    std::uint64_t deadline = w->form->NextRedrawDeadline(now);
+    if (deadline != 0 && (best == 0 || deadline < best)) best = deadline;
+  }
+  return best == 0 ? -1 : static_cast<std::int64_t>(best - now);
+}
+
+void UpdateTextInput() {
+  bool wanted = false;
+  for (auto& w : State().windows) {
+    if (TakesInput(*w) && w->form->WantsTextInput()) wanted = true;
+  }
+  Display().SetTextInput(wanted);
+}
+
+void CloseTopMessageBox();
+
+void Execute(const FormAction& action, LoadedWindow& window) {
+  switch (action.kind) {
+    case FormAction::Kind::None: break;
+    case FormAction::Kind::CallHandler:
+      if (action.handler) action.handler();
+      break;
+    case FormAction::Kind::Close:
+      // The title bar's close button: the runtime's normal close path, no handler runs.
+      if (window.message_box) {
+        CloseTopMessageBox();
+      } else {
+        Destroy(window.serial);
+      }
+      break;
+    case FormAction::Kind::Minimise: Display().MinimiseWindow(window.handle); break;
+    case FormAction::Kind::MoveBy: Display().MoveWindowBy(window.handle, action.dx, action.dy); break;
+  }
+}
+
+void CloseAllWindows() {
+  while (!State().windows.empty()) Destroy(State().windows.back()->serial);
+}
+
+void HandleEvent(const InputEvent& event, bool in_delay) {
+  using Type = InputEvent::Type;
+  if (event.type == Type::Quit) {
+    // A delay lets everything through but the quit request; it is served after the delay.
+    if (in_delay) {
+      State().quit_pending = true;
+      return;
+    }
+    CloseAllWindows();
+    return;
+  }
+  LoadedWindow* window = FindByHandle(event.window);
+  if (!window) return;
+  std::uint64_t serial = window->serial;
+  std::uint64_t now = Display().Ticks();
+  Form& form = *window->form;
+  switch (event.type) {
+    case Type::Expose:
+      form.dirty = true;
+      return;
+    case Type::CloseRequest:
+      if (!TakesInput(*window)) return;
+      Execute({FormAction::Kind::Close}, *window);
+      return;
+    case Type::MouseLeave:
+      form.CancelInput();
+      return;
+    default:
+      break;
+  }
+  if (!TakesInput(*window)) return;
+  FormAction action;
+  switch (event.type) {
+    case Type::MouseDown:
+      action = form.MouseDown(event.x, event.y, event.button, event.screen_x, event.screen_y, now);
+      break;
+    case Type::MouseUp:
+      action = form.MouseUp(event.x, event.y, event.button, event.screen_x, event.screen_y);
+      break;
+    case Type::MouseMove:
+      action = form.MouseMove(event.x, event.y, event.screen_x, event.screen_y);
+      break;
+    case Type::KeyDown:
+      if (window->message_box &&
+          (event.key == Key::Enter || event.key == Key::Space || event.key == Key::Escape)) {
+        CloseTopMessageBox();
+        return;
+      }
+      form.KeyDown(event.key, now);
+      break;
+    case Type::TextInput:
+      form.TextInput(event.text, now);
+      break;
+    default:
+      break;
+  }
+  // The handler may destroy windows; look the window up again afterwards.
+  Execute(action, *window);
+  (void)serial;
+}
+
+// One turn of the dispatcher: serve posted destructions, repaint, wait for one event (at most
+// timeout_ms; negative: no limit) and handle it.
+void DispatchOnce(std::int64_t timeout_ms, bool in_delay) {
+  auto& state = State();
+  if (!state.posted_destroys.empty()) {
+    while (!state.posted_destroys.empty()) {
+      std::uint64_t serial = state.posted_destroys.front();
+      state.posted_destroys.pop_front();
+      Destroy(serial);
+    }
+    return;
+  }
+  if (state.quit_pending && !in_delay) {
+    state.quit_pending = false;
+    CloseAllWindows();
+    return;
+  }
+  Repaint();
+  UpdateTextInput();
+  Backend& display = Display();
+  std::int64_t wait = timeout_ms;
+  std::int64_t animation = NextAnimationWait(display.Ticks());
+  if (animation >= 0 && (wait < 0 || animation < wait)) wait = animation;
+  InputEvent event;
+  if (display.WaitEvent(event, wait)) HandleEvent(event, in_delay);
+}
+
+// Disables every other window while `window` is open, runs the dispatcher until it is gone and
+// gives the others back their earlier state.
+void RunModalFor(std::uint64_t serial) {
+  std::vector<std::pair<std::uint64_t, bool>> saved;
+  for (auto& w : State().windows) {
+    if (w->serial == serial) continue;
+    saved.emplace_back(w->serial, w->enabled);
+    w->enabled = false;
+    w->form->CancelInput();
+  }
+  while (FindBySerial(serial)) DispatchOnce(-1, false);
+  for (auto& [other, enabled] : saved) {
+    if (LoadedWindow* w = FindBySerial(other)) {
+      w->enabled = enabled;
+      w->form->dirty = true;
+    }
+  }
+}
+
+void Show(LoadedWindow& window) {
+  Backend& display = Display();
+  window.shown = true;
+  window.form->dirty = true;
+  if (display.DrawsContinuously()) {
+    DrawWindow(window);
+    display.Present(window.handle, window.canvas);
+  }
+  display.ShowWindow(window.handle);
+  display.RaiseWindow(window.handle);
+}
+
+LoadedWindow& Open(const WindowTemplate& tpl, std::shared_ptr<const WindowTemplate> owned,
+                   bool message_box) {
+  Backend& display = Display();
+  auto window = std::make_unique<LoadedWindow>();
+  window->serial = State().next_serial++;
+  window->name = tpl.name;
+  window->owned_template = std::move(owned);
+  window->tpl = &tpl;
+  window->form = std::make_unique<Form>(tpl, display.Ticks());
+  window->message_box = message_box;
+  window->handle = display.OpenWindow(tpl.width, tpl.height);
+  State().windows.push_back(std::move(window));
+  return *State().windows.back();
+}
+
+const WindowTemplate* FindTemplate(WindowId name) {
+  for (const WindowTemplate& t : State().templates) {
+    if (t.name == name) return &t;
+  }
+  return nullptr;
+}
+
+void CloseTopMessageBox() {
+  auto& windows = State().windows;
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if ((*it)->message_box) {
+      Destroy((*it)->serial);
+      return;
+    }
+  }
+}
+
+// A message box is a small window of its own: the title in its title bar, the text wrapped,
+// and an OK button.
+std::shared_ptr<WindowTemplate> MessageBoxTemplate(std::string_view text, std::string_view title) {
+  auto tpl = std::make_shared<WindowTemplate>();
+  tpl->name = "\x01MessageBox";
+  int text_width = TextWidth(text, 12);
+  int inner = std::clamp(text_width + 8, 200, 420);
+  int lines = std::max(1, (text_width + inner - 1) / inner);
+  tpl->width = inner + 48;
+  tpl->height = kTitleBarHeight + 24 + lines * 18 + 24 + 32 + 16;
+  tpl->title_text = std::string(title);
+  tpl->background_mode = 1;
+  UnitTemplate label;
+  label.kind = ControlKind::LabelEx;
+  label.name = "消息";
+  label.x = 24;
+  label.y = kTitleBarHeight + 16;
+  label.width = inner;
+  label.height = lines * 18 + 16;
+  label.caption = std::string(text);
+  label.looks.alignment = lines > 1 ? 1 : 4;
+  label.looks.word_wrap = true;
+  label.looks.glow = false;
+  tpl->units.push_back(label);
+  UnitTemplate ok;
+  ok.kind = ControlKind::ButtonEx;
+  ok.name = "确定";
+  ok.caption = "确定";
+  ok.width = 88;
+  ok.height = 30;
+  ok.x = (tpl->width - ok.width) / 2;
+  ok.y = tpl->height - ok.height - 14;
+  ok.on_click = [] { CloseTopMessageBox(); };
+  tpl->units.push_back(ok);
+  return tpl;
+}
+
+[[maybe_unused]] void CheckedFailure(std::string_view what) {
+#if TW_CHECKS
+  FatalError(what);
+#else
+  std::cerr << "tarnwyld: " << what << "\n";
+#endif
+}
+
+}  // namespace
+
+// ---- Start and end ------------------------------------------------------------------------------
+
+void RuntimeInit(TemplateSource templates) {
+  InitRunDirectory();
+  if (!CurrentBackend()) {
+    std::string error;
+    std::unique_ptr<Backend> backend = CreateSdlBackend(error);
+    if (!backend) FatalError(error.empty() ? "cannot open a display" : error);
+    InstallBackend(std::move(backend));
+  }
+  std::string font_error;
+  if (!InitFonts(font_error)) FatalError(font_error);
+  State().templates = templates ? templates() : std::vector<WindowTemplate>{};
+  if (State().templates.empty()) FatalError("the window templates could not be loaded");
+  for (const WindowTemplate& t : State().templates) {
+    if (t.name.empty() || t.width <= 0 || t.height <= 0) {
+      FatalError("a window template is malformed: " + t.name);
+    }
+  }
+}
+
+void RegisterExitRoutine(void (*routine)()) {
+  if (routine) State().exit_routines.push_back(routine);
+}
+
+void RunExitRoutines() {
+  auto& state = State();
+  if (state.exit_routines_ran) return;
+  state.exit_routines_ran = true;
+  for (auto routine : state.exit_routines) routine();
+}
+
+void LoadFirstWindow(WindowId window) {
+  if (!LoadWindow(window)) FatalError("the first window could not be loaded: " + std::string(window));
+}
+
+void RunMessageLoop() {
+  while (!State().windows.empty()) DispatchOnce(-1, false);
+}
+
+void FatalError(std::string_view message) {
+  std::cerr << "tarnwyld: " << message << std::endl;
+  if (Backend* backend = CurrentBackend()) backend->ShowFatalError(message);
+  std::fflush(nullptr);
+  std::_Exit(-1);
+}
+
+// ---- Windows ------------------------------------------------------------------------------------
+
+bool LoadWindow(WindowId window, WindowId parent, bool modal) {
+  (void)parent;  // every window is centred on the screen and has no owner
+  if (LoadedWindow* loaded = FindLoaded(window)) {
+    Backend& display = Display();
+    if (display.IsMinimised(loaded->handle)) {
+      display.RestoreWindow(loaded->handle);
+    } else {
+      display.RaiseWindow(loaded->handle);
+    }
+    return true;
+  }
+  const WindowTemplate* tpl = FindTemplate(window);
+  if (!tpl) return false;
+  LoadedWindow& opened = Open(*tpl, nullptr, false);
+  std::uint64_t serial = opened.serial;
+  State().created_counts[tpl->name]++;
+  if (tpl->on_created) tpl->on_created();
+  LoadedWindow* still = FindBySerial(serial);
+  if (!still) return true;
+  Show(*still);
+  if (modal) RunModalFor(serial);
+  return true;
+}
+
+void DestroyWindowDeferred(WindowId window) {
+  LoadedWindow* loaded = FindLoaded(window);
+  if (!loaded) return;
+  loaded->closing = true;
+  loaded->form->CancelInput();
+  State().posted_destroys.push_back(loaded->serial);
+}
+
+bool IsWindowLoaded(WindowId window) { return FindLoaded(window) != nullptr; }
+
+// ---- Properties -----------------------------------------------------------------------------------
+
+std::string AsText(const PropertyValue& value) {
+  if (const std::string* s = std::get_if<std::string>(&value)) return *s;
+  if (const int* i = std::get_if<int>(&value)) return ToText(*i);
+  if (const bool* b = std::get_if<bool>(&value)) return *b ? "1" : "0";
+  const Bytes& bytes = std::get<Bytes>(value);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+int AsInt(const PropertyValue& value) {
+  if (const int* i = std::get_if<int>(&value)) return *i;
+  if (const bool* b = std::get_if<bool>(&value)) return *b ? 1 : 0;
+  if (const std::string* s = std::get_if<std::string>(&value)) return ToInt(*s);
+  return 0;
+}
+
+bool AsBool(const PropertyValue& value) { return AsInt(value) == 1; }
+
+Bytes AsBytes(const PropertyValue& value) {
+  if (const Bytes* b = std::get_if<Bytes>(&value)) return *b;
+  if (const std::string* s = std::get_if<std::string>(&value)) return Bytes(s->begin(), s->end());
+  return {};
+}
+
+PropertyValue ReadProperty(WindowId window, std::string_view control, Property property) {
+  LoadedWindow* loaded = FindLoaded(window);
+  if (!loaded) return std::string();
+  PropertyValue value;
+  if (!loaded->form->Read(control, property, value)) {
+    CheckedFailure("no property " + std::string(PropertyName(property)) + " of a control " +
+                   std::string(control) + " in " + std::string(window));
+    return std::string();
+  }
+  return value;
+}
+
+void WriteProperty(WindowId window, std::string_view control, Property property,
+                   PropertyValue value) {
+  LoadedWindow* loaded = FindLoaded(window);
+  if (!loaded) return;
+  if (!loaded->form->Write(control, property, value, Display().Ticks())) {
+    CheckedFailure("no property " + std::string(PropertyName(property)) + " of a control " +
+                   std::string(control) + " in " + std::string(window));
+  }
+}
+
+// ---- Messages and waiting ---------------------------------------------------------------------------
+
+int ShowMessageBox(std::string_view text, int flags, std::string_view title) {
+  (void)flags;  // always an OK box
+  MessageRecord record{std::string(text), std::string(title), {}, {}};
+  for (auto& w : State().windows) {
+    if (w->message_box) continue;
+    record.windows_loaded.push_back(w->name);
+    if (w->shown) record.windows_shown.push_back(w->name);
+  }
+  State().message_log.push_back(std::move(record));
+  std::shared_ptr<WindowTemplate> tpl = MessageBoxTemplate(text, title);
+  LoadedWindow& box = Open(*tpl, tpl, true);
+  std::uint64_t serial = box.serial;
+  for (auto& w : State().windows) {
+    if (w->serial != serial) w->form->CancelInput();
+  }
+  Show(box);
+  while (FindBySerial(serial)) DispatchOnce(-1, false);
+  for (auto& w : State().windows) w->form->dirty = true;
+  return 1;
+}
+
+void DelayPumpingEvents(int milliseconds) {
+  if (milliseconds <= 0) return;
+  Backend& display = Display();
+  std::uint64_t end = display.Ticks() + static_cast<std::uint64_t>(milliseconds);
+  while (display.Ticks() <= end) {
+    std::uint64_t now = display.Ticks();
+    DispatchOnce(static_cast<std::int64_t>(end + 1 - now), true);
+  }
+}
+
+// ---- Testing ------------------------------------------------------------------------------------------
+
+const std::vector<MessageRecord>& MessageLog() { return State().message_log; }
+
+bool IsMessageBoxOpen() { return MessageBoxWindow() != 0; }
+
+int MessageBoxWindow() {
+  auto& windows = State().windows;
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if ((*it)->message_box) return (*it)->handle;
+  }
+  return 0;
+}
+
+int WindowHandle(WindowId window) {
+  LoadedWindow* loaded = FindLoaded(window);
+  return loaded ? loaded->handle : 0;
+}
+
+Form* FindForm(WindowId window) {
+  LoadedWindow* loaded = FindLoaded(window);
+  return loaded ? loaded->form.get() : nullptr;
+}
+
+bool IsWindowShown(WindowId window) {
+  LoadedWindow* loaded = FindLoaded(window);
+  return loaded && loaded->shown;
+}
+
+bool IsWindowTakingInput(WindowId window) {
+  LoadedWindow* loaded = FindLoaded(window);
+  return loaded && TakesInput(*loaded);
+}
+
+std::vector<std::string> LoadedWindows() {
+  std::vector<std::string> names;
+  for (auto& w : State().windows) {
+    if (!w->message_box) names.push_back(w->name);
+  }
+  return names;
+}
+
+Canvas RenderWindow(WindowId window) {
+  LoadedWindow* loaded = FindLoaded(window);
+  if (!loaded) return {};
+  DrawWindow(*loaded);
+  return loaded->canvas;
+}
+
+int CreatedCount(WindowId window) {
+  auto it = State().created_counts.find(window);
+  return it == State().created_counts.end() ? 0 : it->second;
+}
+
+void ResetRuntimeForTesting() {
+  if (CurrentBackend()) CloseAllWindows();
+  State() = RuntimeState{};
+  ResetRandomForTesting();
+}
+
+}  // namespace tw

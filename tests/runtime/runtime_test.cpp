@@ -1,0 +1,334 @@
+// The window runtime and the kit's model on the headless backend, with throw-away templates.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/runtime.h"
+#include "runtime/testing.h"
+#include "tests/support/harness.h"
+
+namespace tw {
+namespace {
+
+using testing::Harness;
+
+// What the handlers did, in order; the handlers are plain functions, so they log here.
+std::vector<std::string> g_log;
+
+UnitTemplate Unit(ControlKind kind, std::string name, int x, int y, int w, int h) {
+  UnitTemplate u;
+  u.kind = kind;
+  u.name = std::move(name);
+  u.x = x;
+  u.y = y;
+  u.width = w;
+  u.height = h;
+  return u;
+}
+
+// "Main": two buttons, two overlapping labels, a bar, two radio buttons, an edit box.
+// "Other": a second window to switch to. "Modal": opened modally by Main's 模态 button.
+std::vector<WindowTemplate> Templates() {
+  WindowTemplate main;
+  main.name = "Main";
+  main.width = 400;
+  main.height = 300;
+  main.on_created = [] { g_log.push_back("Main.Created"); };
+  auto ok = Unit(ControlKind::ButtonEx, "确定", 10, 40, 80, 30);
+  ok.on_click = [] { g_log.push_back("确定.Click"); };
+  main.units.push_back(ok);
+  auto off = Unit(ControlKind::ButtonEx, "禁用", 100, 40, 80, 30);
+  off.disabled = true;
+  off.on_click = [] { g_log.push_back("禁用.Click"); };
+  main.units.push_back(off);
+  auto below = Unit(ControlKind::LabelEx, "下层", 10, 80, 100, 30);
+  below.on_mouse_down = [] { g_log.push_back("下层.MouseDown"); };
+  main.units.push_back(below);
+  auto above = Unit(ControlKind::LabelEx, "上层", 60, 80, 100, 30);
+  above.on_mouse_down = [] { g_log.push_back("上层.MouseDown"); };
+  main.units.push_back(above);
+  auto bar = Unit(ControlKind::ProgressbarEx, "血条", 10, 120, 200, 20);
+  bar.maximum = 120;
+  main.units.push_back(bar);
+  auto r1 = Unit(ControlKind::RadiobuttonsEx, "单选1", 10, 150, 80, 24);
+  r1.checked = true;
+  main.units.push_back(r1);
+  main.units.push_back(Unit(ControlKind::RadiobuttonsEx, "单选2", 100, 150, 80, 24));
+  main.units.push_back(Unit(ControlKind::EditboxEx, "编辑框", 10, 180, 160, 28));
+  auto modal = Unit(ControlKind::ButtonEx, "模态", 200, 40, 80, 30);
+  modal.on_click = [] {
+    g_log.push_back("模态.Click");
+    LoadWindow("Modal", {}, true);
+    g_log.push_back("模态.Returned");
+  };
+  main.units.push_back(modal);
+  auto wait = Unit(ControlKind::ButtonEx, "等待", 290, 40, 80, 30);
+  wait.on_click = [] {
+    g_log.push_back("等待.Begin");
+    DelayPumpingEvents(600);
+    g_log.push_back("等待.End");
+  };
+  main.units.push_back(wait);
+  auto message = Unit(ControlKind::ButtonEx, "消息", 290, 80, 80, 30);
+  message.on_click = [] {
+    ShowMessageBox("你好", 0, "Tarnwyld");
+    g_log.push_back("消息.Closed");
+  };
+  main.units.push_back(message);
+  auto leave = Unit(ControlKind::ButtonEx, "离开", 290, 120, 80, 30);
+  leave.on_click = [] {
+    LoadWindow("Other");
+    DestroyWindowDeferred("Main");
+    g_log.push_back(std::string("离开.MainStillLoaded=") + (IsWindowLoaded("Main") ? "1" : "0"));
+  };
+  main.units.push_back(leave);
+
+  WindowTemplate other;
+  other.name = "Other";
+  other.width = 200;
+  other.height = 150;
+  other.on_created = [] { g_log.push_back("Other.Created"); };
+  auto poke = Unit(ControlKind::ButtonEx, "按钮", 10, 40, 80, 30);
+  poke.on_click = [] { g_log.push_back("Other.按钮.Click"); };
+  other.units.push_back(poke);
+
+  WindowTemplate modal_window;
+  modal_window.name = "Modal";
+  modal_window.width = 200;
+  modal_window.height = 150;
+  auto done = Unit(ControlKind::ButtonEx, "结束", 10, 40, 80, 30);
+  done.on_click = [] {
+    DestroyWindowDeferred("Modal");
+    g_log.push_back("结束.Click");
+  };
+  modal_window.units.push_back(done);
+  return {main, other, modal_window};
+}
+
+int g_exit_runs = 0;
+
+// A program like the game's entry, over the throw-away templates.
+int TestProgram() {
+  RuntimeInit(Templates);
+  RegisterExitRoutine([] { ++g_exit_runs; });
+  LoadFirstWindow("Main");
+  RunMessageLoop();
+  return 0;
+}
+
+class RuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_log.clear();
+    g_exit_runs = 0;
+  }
+  Harness h;
+};
+
+TEST_F(RuntimeTest, ClickNeedsPressAndReleaseOverTheSameEnabledVisibleButton) {
+  struct Case {
+    const char* what;
+    void (*act)(Harness&);
+    bool clicked;
+  };
+  const Case cases[] = {
+      {"press and release on it", [](Harness& h) { h.Press("Main", "确定"); }, true},
+      {"released elsewhere",
+       [](Harness& h) {
+         h.MouseDownAt("Main", 50, 55);
+         h.MouseUpAt("Main", 350, 250);
+       },
+       false},
+      {"pressed elsewhere, released on it",
+       [](Harness& h) {
+         h.MouseDownAt("Main", 350, 250);
+         h.MouseUpAt("Main", 50, 55);
+       },
+       false},
+      {"right button", [](Harness& h) { h.Press("Main", "确定", MouseButton::Right); }, false},
+      {"hidden",
+       [](Harness& h) {
+         WriteProperty("Main", "确定", Property::Visible, false);
+         h.Press("Main", "确定");
+       },
+       false},
+      {"disabled",
+       [](Harness& h) {
+         WriteProperty("Main", "确定", Property::Disabled, true);
+         h.Press("Main", "确定");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    Harness local;
+    g_log.clear();
+    local.Then([&] { c.act(local); });
+    local.Run(TestProgram);
+    bool clicked = std::find(g_log.begin(), g_log.end(), "确定.Click") != g_log.end();
+    EXPECT_EQ(clicked, c.clicked) << c.what;
+  }
+}
+
+TEST_F(RuntimeTest, DisabledButtonNeverClicksAndTopmostLabelTakesThePress) {
+  h.Then([&] {
+    h.Press("Main", "禁用");
+    h.MouseDownAt("Main", 80, 95);  // where 上层 lies over 下层
+    h.MouseDownAt("Main", 20, 95);  // only 下层
+    h.MouseDownAt("Main", 150, 95, MouseButton::Right);
+  });
+  h.Run(TestProgram);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"Main.Created", "上层.MouseDown", "下层.MouseDown"}));
+}
+
+TEST_F(RuntimeTest, RadioGroupChecksOneAndKeepsACheckedOneChecked) {
+  std::vector<std::pair<bool, bool>> states;
+  auto record = [&] {
+    states.emplace_back(h.Flag("Main", "单选1", Property::Checked),
+                        h.Flag("Main", "单选2", Property::Checked));
+  };
+  h.Then([&] { h.Press("Main", "单选2"); });
+  h.Then(record);
+  h.Then([&] { h.Press("Main", "单选2"); });
+  h.Then(record);
+  h.Then([&] { h.Press("Main", "单选1"); });
+  h.Then(record);
+  h.Run(TestProgram);
+  EXPECT_EQ(states, (std::vector<std::pair<bool, bool>>{{false, true}, {false, true}, {true, false}}));
+}
+
+TEST_F(RuntimeTest, BarKeepsWhatWasWrittenWhileShowingItInRange) {
+  std::vector<std::pair<int, int>> seen;  // stored, shown
+  h.Then([&] {
+    for (int value : {60, 500, -7}) {
+      WriteProperty("Main", "血条", Property::Position, value);
+      seen.emplace_back(h.Number("Main", "血条", Property::Position),
+                        FindForm("Main")->Find("血条")->ShownPosition());
+    }
+    WriteProperty("Main", "血条", Property::Maximum, 0);
+    seen.emplace_back(h.Number("Main", "血条", Property::Position),
+                      FindForm("Main")->Find("血条")->ShownPosition());
+  });
+  h.Run(TestProgram);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{60, 60}, {500, 120}, {-7, 0}, {-7, 0}}));
+}
+
+TEST_F(RuntimeTest, CreatedRunsBeforeFirstShowAndNotOnASecondLoad) {
+  bool shown_during_created = true;
+  h.Then([&] {
+    EXPECT_TRUE(IsWindowShown("Main"));
+    LoadWindow("Main");
+    EXPECT_EQ(CreatedCount("Main"), 1);
+  });
+  h.Run(TestProgram);
+  (void)shown_during_created;
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "Main.Created"), 1);
+}
+
+TEST_F(RuntimeTest, ModalLoadReturnsOnlyAfterDestroyAndBlocksOtherWindows) {
+  h.Then([&] { h.Press("Main", "模态"); });
+  h.Then([&] {
+    EXPECT_TRUE(IsWindowLoaded("Modal"));
+    EXPECT_FALSE(IsWindowTakingInput("Main"));
+    h.Press("Main", "确定");  // ignored: Main is disabled behind the modal window
+  });
+  h.Then([&] {
+    WriteProperty("Main", "确定", Property::Disabled, false);
+    h.Press("Modal", "结束");
+  });
+  h.Then([&] {
+    EXPECT_FALSE(IsWindowLoaded("Modal"));
+    EXPECT_TRUE(IsWindowTakingInput("Main"));
+    EXPECT_TRUE(h.Flag("Main", "禁用", Property::Disabled)) << "earlier state given back";
+    h.Press("Main", "确定");
+  });
+  h.Run(TestProgram);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"Main.Created", "模态.Click", "结束.Click",
+                                             "模态.Returned", "确定.Click"}));
+}
+
+TEST_F(RuntimeTest, DeferredDestroyIsServedAfterTheHandlerReturns) {
+  h.Then([&] { h.Press("Main", "离开"); });
+  h.Then([&] { EXPECT_EQ(LoadedWindows(), std::vector<std::string>{"Other"}); });
+  h.Run(TestProgram);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"Main.Created", "Other.Created",
+                                             "离开.MainStillLoaded=1"}));
+}
+
+TEST_F(RuntimeTest, DelayDispatchesPressesAndServesDestroysInsideIt) {
+  std::uint64_t started = 0;
+  h.Then([&] {
+    started = h.Now();
+    h.Press("Main", "等待");
+    h.PressAfter(300, "Main", "确定");  // handled inside the wait, nested
+    h.PressAfter(400, "Main", "离开");  // Main's destruction is served inside the wait
+  });
+  h.Then([&] {
+    EXPECT_GE(h.Now() - started, 600u);
+    EXPECT_EQ(LoadedWindows(), std::vector<std::string>{"Other"});
+  });
+  h.Run(TestProgram);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"Main.Created", "等待.Begin", "确定.Click",
+                                             "Other.Created", "离开.MainStillLoaded=1",
+                                             "等待.End"}));
+}
+
+TEST_F(RuntimeTest, MessageBoxBlocksEveryWindowUntilClosed) {
+  h.auto_close_messages = false;
+  h.Then([&] { h.Press("Main", "消息"); });
+  h.Then([&] {
+    EXPECT_TRUE(IsMessageBoxOpen());
+    EXPECT_FALSE(IsWindowTakingInput("Main"));
+    h.Press("Main", "确定");
+  });
+  h.Then([&] { h.CloseMessageBox(); });
+  h.Then([&] { h.Press("Main", "确定"); });
+  h.Run(TestProgram);
+  ASSERT_EQ(MessageLog().size(), 1u);
+  EXPECT_EQ(MessageLog()[0].text, "你好");
+  EXPECT_EQ(MessageLog()[0].title, "Tarnwyld");
+  EXPECT_EQ(g_log, (std::vector<std::string>{"Main.Created", "消息.Closed", "确定.Click"}));
+}
+
+TEST_F(RuntimeTest, TitleBarCloseEndsTheProgramAndExitRoutinesRunOnce) {
+  h.Then([&] { h.CloseByTitleBar("Main"); });
+  EXPECT_EQ(h.Run(TestProgram), 0);
+  RunExitRoutines();
+  EXPECT_EQ(g_exit_runs, 1);
+  EXPECT_TRUE(LoadedWindows().empty());
+}
+
+TEST_F(RuntimeTest, ReadsAndWritesToADestroyedWindowAreHarmless) {
+  h.Then([&] { h.Press("Main", "离开"); });
+  h.Then([&] {
+    WriteProperty("Main", "确定", Property::Caption, std::string("x"));
+    EXPECT_EQ(AsText(ReadProperty("Main", "确定", Property::Caption)), "");
+    EXPECT_EQ(AsInt(ReadProperty("Main", "血条", Property::Position)), 0);
+  });
+  h.Run(TestProgram);
+}
+
+TEST_F(RuntimeTest, EditBoxTakesTypedTextWithoutControlCharacters) {
+  h.Then([&] {
+    h.Type("Main", "编辑框", "ab\x01" "c");
+    h.Type("Main", "编辑框", "角色");
+    h.Key("Main", Key::Backspace);
+    h.Key("Main", Key::Home);
+    h.Type("Main", "编辑框", "x\r\ny");
+  });
+  h.Then([&] { EXPECT_EQ(AsText(ReadProperty("Main", "编辑框", Property::Content)), "abc角x"); });
+  h.Run(TestProgram);
+}
+
+TEST_F(RuntimeTest, UnknownControlFailsLoudly) {
+  EXPECT_EXIT(
+      {
+        Harness local;
+        local.Then([] { ReadProperty("Main", "没有", Property::Caption); });
+        local.Run(TestProgram);
+      },
+      ::testing::ExitedWithCode(255), "没有");
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,212 @@
+#include "tests/support/harness.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "runtime/services.h"
+
+namespace tw::testing {
+
+namespace fs = std::filesystem;
+
+Harness::Harness() {
+  std::string pattern = (fs::temp_directory_path() / "tarnwyld-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  m_run_dir = pattern;
+  ResetRuntimeForTesting();
+  auto backend = std::make_unique<HeadlessBackend>();
+  m_backend = backend.get();
+  m_backend->on_idle = [this] { return OnIdle(); };
+  InstallBackend(std::move(backend));
+  SetRunDirectoryForTesting(m_run_dir);
+}
+
+Harness::~Harness() {
+  ResetRuntimeForTesting();
+  InstallBackend(nullptr);
+  std::error_code ec;
+  fs::remove_all(m_run_dir, ec);
+}
+
+std::string Harness::FileBytes(std::string_view name) const {
+  std::ifstream in(PathOf(name), std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+bool Harness::FileExists(std::string_view name) const { return fs::exists(PathOf(name)); }
+
+void Harness::PutFile(std::string_view name, std::string_view bytes) const {
+  fs::path path = PathOf(name);
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void Harness::PutFile(std::string_view name, std::span<const std::uint8_t> bytes) const {
+  PutFile(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void Harness::Then(std::function<void()> step) { m_steps.push_back(std::move(step)); }
+
+int Harness::Run(int (*entry)()) {
+  int result = entry();
+  RunExitRoutines();
+  EXPECT_TRUE(m_steps.empty()) << m_steps.size() << " script steps never ran";
+  return result;
+}
+
+bool Harness::OnIdle() {
+  if (IsMessageBoxOpen() && auto_close_messages) {
+    CloseMessageBox();
+    return true;
+  }
+  if (m_steps.empty()) return false;
+  auto step = std::move(m_steps.front());
+  m_steps.pop_front();
+  step();
+  return true;
+}
+
+std::uint64_t Harness::Now() const { return m_backend->Ticks(); }
+
+void Harness::PostAt(InputEvent event, std::uint64_t at) { m_backend->Post(std::move(event), at); }
+
+void Harness::Center(WindowId window, std::string_view unit, int& x, int& y) const {
+  Form* form = FindForm(window);
+  if (!form) {
+    ADD_FAILURE() << "window not loaded: " << window;
+    x = y = 0;
+    return;
+  }
+  const Control* c = form->Find(unit);
+  if (!c) {
+    ADD_FAILURE() << "no unit " << unit << " in " << window;
+    x = y = 0;
+    return;
+  }
+  // The centre of the part of the unit that lies inside the window.
+  int left = std::max(c->rect.x, 0), top = std::max(c->rect.y, kTitleBarHeight);
+  int right = std::min(c->rect.x + c->rect.w, form->Width());
+  int bottom = std::min(c->rect.y + c->rect.h, form->Height());
+  x = (left + right) / 2;
+  y = (top + bottom) / 2;
+}
+
+void Harness::MouseDownAt(WindowId window, int x, int y, MouseButton button) {
+  InputEvent e;
+  e.type = InputEvent::Type::MouseDown;
+  e.window = WindowHandle(window);
+  e.x = e.screen_x = x;
+  e.y = e.screen_y = y;
+  e.button = button;
+  PostAt(e);
+}
+
+void Harness::MouseUpAt(WindowId window, int x, int y, MouseButton button) {
+  InputEvent e;
+  e.type = InputEvent::Type::MouseUp;
+  e.window = WindowHandle(window);
+  e.x = e.screen_x = x;
+  e.y = e.screen_y = y;
+  e.button = button;
+  PostAt(e);
+}
+
+void Harness::ClickAt(WindowId window, int x, int y, MouseButton button) {
+  MouseDownAt(window, x, y, button);
+  MouseUpAt(window, x, y, button);
+}
+
+void Harness::Press(WindowId window, std::string_view unit, MouseButton button) {
+  int x, y;
+  Center(window, unit, x, y);
+  ClickAt(window, x, y, button);
+}
+
+void Harness::PressAfter(std::uint64_t delay_ms, WindowId window, std::string_view unit) {
+  int x, y;
+  Center(window, unit, x, y);
+  InputEvent e;
+  e.window = WindowHandle(window);
+  e.x = e.screen_x = x;
+  e.y = e.screen_y = y;
+  e.type = InputEvent::Type::MouseDown;
+  PostAt(e, Now() + delay_ms);
+  e.type = InputEvent::Type::MouseUp;
+  PostAt(e, Now() + delay_ms);
+}
+
+void Harness::MouseDownOn(WindowId window, std::string_view unit, MouseButton button) {
+  int x, y;
+  Center(window, unit, x, y);
+  MouseDownAt(window, x, y, button);
+  MouseUpAt(window, x, y, button);
+}
+
+void Harness::Type(WindowId window, std::string_view unit, std::string_view text) {
+  Press(window, unit);
+  InputEvent e;
+  e.type = InputEvent::Type::TextInput;
+  e.window = WindowHandle(window);
+  e.text = std::string(text);
+  PostAt(e);
+}
+
+void Harness::Key(WindowId window, tw::Key key) {
+  InputEvent e;
+  e.type = InputEvent::Type::KeyDown;
+  e.window = WindowHandle(window);
+  e.key = key;
+  PostAt(e);
+}
+
+void Harness::CloseByTitleBar(WindowId window) {
+  Form* form = FindForm(window);
+  if (!form) {
+    ADD_FAILURE() << "window not loaded: " << window;
+    return;
+  }
+  Rect r = form->CloseButtonRect();
+  ClickAt(window, r.x + r.w / 2, r.y + r.h / 2);
+}
+
+void Harness::CloseMessageBox() {
+  InputEvent e;
+  e.type = InputEvent::Type::KeyDown;
+  e.window = MessageBoxWindow();
+  e.key = tw::Key::Enter;
+  PostAt(e);
+}
+
+std::string Harness::Caption(WindowId window, std::string_view unit) const {
+  return AsText(ReadProperty(window, unit, Property::Caption));
+}
+
+int Harness::Number(WindowId window, std::string_view unit, Property property) const {
+  return AsInt(ReadProperty(window, unit, property));
+}
+
+bool Harness::Flag(WindowId window, std::string_view unit, Property property) const {
+  return AsBool(ReadProperty(window, unit, property));
+}
+
+std::vector<std::string> Harness::MessageTexts() const {
+  std::vector<std::string> texts;
+  for (const MessageRecord& m : MessageLog()) texts.push_back(m.text);
+  return texts;
+}
+
+std::string Harness::Screenshot(WindowId window, std::string_view file_name) const {
+  fs::path dir = fs::path(TW_BINARY_DIR) / "screenshots";
+  fs::create_directories(dir);
+  std::string path = (dir / std::string(file_name)).string();
+  SaveCanvasPng(RenderWindow(window), path);
+  return path;
+}
+
+}  // namespace tw::testing
