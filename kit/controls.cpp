@@ -304,6 +304,8 @@ Rect Form::MinimiseButtonRect() const {
 int Form::HitTest(int x, int y) const {
   for (auto it = m_z_order.rbegin(); it != m_z_order.rend(); ++it) {
     const Control& c = m_controls[*it];
+    // The skin unit is the window's frame, not something to press.
+    if (c.kind == ControlKind::WindowEx) continue;
     if (c.visible && c.rect.Contains(x, y)) return *it;
   }
   return -1;

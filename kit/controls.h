@@ -72,7 +72,11 @@ class Form {
   int Width() const { return m_width; }
   int Height() const { return m_height; }
   const std::string& TitleText() const { return m_title_text; }
-  const Picture& Background() const { return *m_background; }
+  // The decoded background picture; empty when the template has none or it does not decode.
+  const Picture& Background() const {
+    static const Picture kNone;
+    return m_background ? *m_background : kNone;
+  }
 
   std::vector<Control>& Controls() { return m_controls; }
   const std::vector<Control>& Controls() const { return m_controls; }

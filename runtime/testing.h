@@ -35,6 +35,9 @@ Canvas RenderWindow(WindowId window);
 // How often each window's Created handler ran in this run.
 int CreatedCount(WindowId window);
 
+// Called after every canvas the runtime presents on a real screen (benchmarks time the first).
+void SetPresentHook(void (*hook)());
+
 // Destroys every window without running handlers and forgets the exit routines, the message
 // log and the generator's state, so the next test starts as a fresh program.
 void ResetRuntimeForTesting();

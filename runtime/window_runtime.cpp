@@ -46,6 +46,8 @@ struct RuntimeState {
   std::map<std::string, int, std::less<>> created_counts;
 };
 
+void (*g_present_hook)() = nullptr;
+
 RuntimeState& State() {
   static RuntimeState state;
   return state;
@@ -120,6 +122,7 @@ void Repaint() {
     if (w->form->dirty || (deadline != 0 && deadline <= now)) {
       DrawWindow(*w);
       display.Present(w->handle, w->canvas);
+      if (g_present_hook) g_present_hook();
     }
   }
 }
@@ -285,6 +288,7 @@ void Show(LoadedWindow& window) {
   }
   display.ShowWindow(window.handle);
   display.RaiseWindow(window.handle);
+  if (display.DrawsContinuously() && g_present_hook) g_present_hook();
 }
 
 LoadedWindow& Open(const WindowTemplate& tpl, std::shared_ptr<const WindowTemplate> owned,
@@ -582,6 +586,8 @@ int CreatedCount(WindowId window) {
   auto it = State().created_counts.find(window);
   return it == State().created_counts.end() ? 0 : it->second;
 }
+
+void SetPresentHook(void (*hook)()) { g_present_hook = hook; }
 
 void ResetRuntimeForTesting() {
   if (CurrentBackend()) CloseAllWindows();

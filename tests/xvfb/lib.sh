@@ -61,7 +61,7 @@ wait_window() {
   local want_w=$1 want_h=$2 i id geo
   for i in $(seq 1 400); do
     for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
-      geo=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ {print $2}')
+      geo=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ {print $2}' || true)
       if [[ "$geo" == "${want_w}x${want_h}" ]]; then
         win=$id
         return 0
@@ -78,7 +78,7 @@ wait_window_gone() {
   for i in $(seq 1 400); do
     found=0
     for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
-      geo=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ {print $2}')
+      geo=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ {print $2}' || true)
       [[ "$geo" == "${want_w}x${want_h}" ]] && found=1
     done
     [[ $found == 0 ]] && return 0
@@ -135,8 +135,61 @@ PY
 wait_exit() {
   local i
   for i in $(seq 1 200); do
-    kill -0 "$game_pid" 2>/dev/null || { wait "$game_pid" || true; game_pid=""; return 0; }
+    if ! kill -0 "$game_pid" 2>/dev/null; then
+      local code=0
+      wait "$game_pid" || code=$?
+      game_pid=""
+      [[ $code == 0 ]] || fail "the game ended with code $code"
+      return 0
+    fi
     sleep 0.05
   done
   fail "the game did not end"
+}
+
+# Starts the loopback stand-in for the web and points the game's HTTP client at it.
+start_fake_web() {
+  web_log="$run_dir.web.log"
+  : >"$web_log"
+  python3 "$here/fake_web.py" "$run_dir.port" "$web_log" &
+  server_pid=$!
+  local i
+  for i in $(seq 1 200); do
+    [[ -s "$run_dir.port" ]] && break
+    sleep 0.05
+  done
+  [[ -s "$run_dir.port" ]] || fail "the fake web server did not start"
+  export http_proxy="http://127.0.0.1:$(cat "$run_dir.port")"
+  export no_proxy=""
+}
+
+# The newest visible window that is not one of the game's five (a message box); sets $box.
+wait_message_box() {
+  local i id geo
+  for i in $(seq 1 400); do
+    for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+      geo=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ {print $2}' || true)
+      case "$geo" in
+        1280x1024 | 525x424 | 262x274 | 528x382 | 951x647 | 775x676 | "") ;;
+        *) box=$id; box_w=${geo%x*}; box_h=${geo#*x}; return 0 ;;
+      esac
+    done
+    sleep 0.05
+  done
+  fail "no message box appeared"
+}
+
+# Presses OK of the open message box.
+close_message_box() {
+  wait_message_box
+  local shot=${1:-}
+  [[ -n "$shot" ]] && screenshot "$box" "$shot"
+  click "$box" $((box_w / 2)) $((box_h - 29))
+  local i
+  for i in $(seq 1 200); do
+    xdotool getwindowgeometry "$box" >/dev/null 2>&1 || return 0
+    xwininfo -id "$box" 2>/dev/null | grep -q "IsViewable" || return 0
+    sleep 0.05
+  done
+  fail "the message box did not close"
 }

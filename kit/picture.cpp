@@ -1,0 +1,531 @@
+#include "kit/picture.h"
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE declared first
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace tw {
+namespace {
+
+// Pictures come from the network and from content files, so every decoder must treat its input as
+// hostile: sizes are checked against these before anything proportional to them is allocated.
+bool SizeAllowed(long long width, long long height) {
+  return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+         width * height <= kMaxPicturePixels;
+}
+
+bool StartsWith(std::span<const std::uint8_t> bytes, std::initializer_list<std::uint8_t> magic) {
+  return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+}
+
+std::uint32_t Argb(unsigned a, unsigned r, unsigned g, unsigned b) {
+  return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// ---------------------------------------------------------------------------------------------
+// JPEG
+
+// A progressive file can repeat scans over the whole picture without end; real encoders write a
+// dozen or so, so a few hundred means a hostile file that would only burn time.
+constexpr int kMaxJpegScans = 500;
+// libjpeg's own working memory (the coefficient buffer of a progressive picture): a CMYK picture
+// of the largest allowed size needs 512 MB; past that a file is lying about its sampling.
+constexpr long kMaxJpegWorkingMemory = 600L * 1024 * 1024;
+
+struct JpegErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
+
+// Warnings about corrupt or missing data are expected from downloaded pictures; stay quiet.
+void JpegOutputMessage(j_common_ptr) {}
+
+void JpegProgress(j_common_ptr cinfo) {
+  if (cinfo->is_decompressor &&
+      reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
+    cinfo->err->msg_code = 0;
+    cinfo->err->error_exit(cinfo);
+  }
+}
+
+// CMYK from Adobe's encoders is stored inverted; libjpeg does not convert CMYK to RGB itself.
+void CmykRowToArgb(std::uint8_t* row, int width, bool inverted) {
+  std::uint32_t* out = reinterpret_cast<std::uint32_t*>(row);
+  for (int x = 0; x < width; ++x) {
+    unsigned c = row[4 * x], m = row[4 * x + 1], y = row[4 * x + 2], k = row[4 * x + 3];
+    if (!inverted) {
+      c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    }
+    std::uint32_t pixel = Argb(255, (c * k + 127) / 255, (m * k + 127) / 255, (y * k + 127) / 255);
+    std::memcpy(out + x, &pixel, sizeof pixel);
+  }
+}
+
+// Everything libjpeg may jump out of lives in this function, which owns no C++ object: the jump
+// skips nothing that needs destroying. The picture is filled through the pointer.
+void DecodeJpegInto(std::span<const std::uint8_t> bytes, Picture* picture) {
+  jpeg_decompress_struct cinfo;
+  JpegErrors errors;
+  jpeg_progress_mgr progress;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  std::memset(&progress, 0, sizeof progress);
+  cinfo.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = JpegErrorExit;
+  errors.manager.output_message = JpegOutputMessage;
+  progress.progress_monitor = JpegProgress;
+
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    picture->frames.clear();
+    return;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = kMaxJpegWorkingMemory;
+  cinfo.progress = &progress;
+  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK ||
+      !SizeAllowed(cinfo.image_width, cinfo.image_height)) {
+    jpeg_destroy_decompress(&cinfo);
+    return;
+  }
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  // Ask libjpeg for the bytes of a 0xAARRGGBB word in memory order, so rows land in place.
+  if (cmyk) {
+    cinfo.out_color_space = JCS_CMYK;
+  } else {
+    cinfo.out_color_space =
+        std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+  }
+  jpeg_start_decompress(&cinfo);
+  const int width = static_cast<int>(cinfo.output_width);
+  const int height = static_cast<int>(cinfo.output_height);
+  if (cinfo.output_components != 4 || !SizeAllowed(width, height)) {
+    jpeg_destroy_decompress(&cinfo);
+    return;
+  }
+  try {
+    picture->frames.resize(1);
+    picture->frames[0].pixels.resize(static_cast<size_t>(width) * height);
+  } catch (const std::bad_alloc&) {
+    jpeg_destroy_decompress(&cinfo);
+    picture->frames.clear();
+    return;
+  }
+  std::vector<std::uint32_t>& pixels = picture->frames[0].pixels;
+  picture->width = width;
+  picture->height = height;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    auto* row = reinterpret_cast<std::uint8_t*>(pixels.data() +
+                                                static_cast<size_t>(cinfo.output_scanline) * width);
+    JSAMPROW rows[1] = {row};
+    if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;  // cannot suspend on memory; be safe
+    if (cmyk) CmykRowToArgb(row, width, cinfo.saw_Adobe_marker);
+  }
+  // Not jpeg_finish_decompress: the rows are all here, and junk after them must not cost them.
+  jpeg_destroy_decompress(&cinfo);
+}
+
+Picture DecodeJpeg(std::span<const std::uint8_t> bytes) {
+  Picture picture;
+  DecodeJpegInto(bytes, &picture);
+  if (picture.frames.empty()) return {};
+  return picture;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PNG
+
+Picture DecodePng(std::span<const std::uint8_t> bytes) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    png_image_free(&image);
+    return {};
+  }
+  if (!SizeAllowed(image.width, image.height)) {
+    png_image_free(&image);
+    return {};
+  }
+  image.format = PNG_FORMAT_BGRA;
+  Picture picture;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  picture.frames.resize(1);
+  std::vector<std::uint32_t>& pixels = picture.frames[0].pixels;
+  try {
+    pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+  } catch (const std::bad_alloc&) {
+    png_image_free(&image);
+    return {};
+  }
+  const int ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+  png_image_free(&image);
+  if (!ok) return {};
+  if constexpr (std::endian::native != std::endian::little) {
+    for (std::uint32_t& pixel : pixels) {
+      std::uint8_t b[4];
+      std::memcpy(b, &pixel, 4);
+      pixel = Argb(b[3], b[2], b[1], b[0]);
+    }
+  }
+  return picture;
+}
+
+// ---------------------------------------------------------------------------------------------
+// GIF
+
+// Every frame is kept whole, so a long animation on a large screen adds up quickly: frames past
+// this much memory are dropped, as are frames past a count no real animation reaches.
+constexpr size_t kMaxGifFrameBytes = 256u * 1024 * 1024;
+constexpr size_t kMaxGifFrames = 10000;
+// LZW packs a huge area into few bytes; this bounds the time spent decoding rasters in total.
+constexpr long long kMaxGifDecodedPixels = 4 * kMaxPicturePixels;
+
+struct GifSource {
+  std::span<const std::uint8_t> bytes;
+  size_t position = 0;
+};
+
+int ReadGifBytes(GifFileType* gif, GifByteType* out, int wanted) {
+  auto* source = static_cast<GifSource*>(gif->UserData);
+  if (wanted <= 0) return 0;
+  size_t count = std::min(static_cast<size_t>(wanted), source->bytes.size() - source->position);
+  std::memcpy(out, source->bytes.data() + source->position, count);
+  source->position += count;
+  return static_cast<int>(count);
+}
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const {
+    int error = 0;
+    DGifCloseFile(gif, &error);
+  }
+};
+
+struct Area {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // half-open, already clipped to the screen
+};
+
+// Rows of an interlaced frame arrive in four passes; this gives the row of each arriving line.
+std::vector<int> GifRowOrder(int height, bool interlaced) {
+  std::vector<int> order;
+  order.reserve(height);
+  if (!interlaced) {
+    for (int y = 0; y < height; ++y) order.push_back(y);
+    return order;
+  }
+  static constexpr int kStart[] = {0, 4, 2, 1};
+  static constexpr int kStep[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass) {
+    for (int y = kStart[pass]; y < height; y += kStep[pass]) order.push_back(y);
+  }
+  return order;
+}
+
+Picture DecodeGif(std::span<const std::uint8_t> bytes) {
+  GifSource source{bytes};
+  int error = 0;
+  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, ReadGifBytes, &error));
+  if (!gif) return {};
+
+  Picture picture;
+  int screen_w = gif->SWidth;
+  int screen_h = gif->SHeight;
+  // A zero screen is taken from the first frame, as viewers do; anything else too big is refused.
+  if ((screen_w != 0 && screen_h != 0) && !SizeAllowed(screen_w, screen_h)) return {};
+
+  std::vector<std::uint32_t> canvas;
+  std::vector<std::uint32_t> saved;  // what a "restore to previous" frame covered
+  int pending_disposal = DISPOSAL_UNSPECIFIED;
+  Area pending_area;
+  size_t frame_bytes = 0;
+  long long decoded_pixels = 0;
+  GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+  std::vector<GifPixelType> line;
+
+  for (bool done = false; !done;) {
+    GifRecordType type;
+    if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) break;
+    switch (type) {
+      case EXTENSION_RECORD_TYPE: {
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) {
+          done = true;
+          break;
+        }
+        if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr &&
+            DGifExtensionToGCB(block[0], block + 1, &control) == GIF_ERROR) {
+          control = {DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+        }
+        while (block != nullptr) {
+          if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) {
+            done = true;
+            break;
+          }
+        }
+        break;
+      }
+      case IMAGE_DESC_RECORD_TYPE: {
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
+          done = true;
+          break;
+        }
+        const GifImageDesc& desc = gif->Image;
+        if (!SizeAllowed(desc.Width, desc.Height) || desc.Left < 0 || desc.Top < 0) {
+          done = true;
+          break;
+        }
+        if (canvas.empty()) {
+          if (screen_w == 0 || screen_h == 0) {
+            screen_w = desc.Left + desc.Width;
+            screen_h = desc.Top + desc.Height;
+            if (!SizeAllowed(screen_w, screen_h)) return {};
+          }
+          canvas.assign(static_cast<size_t>(screen_w) * screen_h, 0);
+          picture.width = screen_w;
+          picture.height = screen_h;
+        }
+        const size_t this_frame_bytes = canvas.size() * sizeof(std::uint32_t) + 64;
+        decoded_pixels += static_cast<long long>(desc.Width) * desc.Height;
+        // The first frame always fits: its size was checked against the picture limits.
+        if (!picture.frames.empty() &&
+            (frame_bytes + this_frame_bytes > kMaxGifFrameBytes ||
+             picture.frames.size() >= kMaxGifFrames || decoded_pixels > kMaxGifDecodedPixels)) {
+          done = true;
+          break;
+        }
+
+        // The previous frame leaves the screen the way it asked to.
+        if (pending_disposal == DISPOSE_BACKGROUND || pending_disposal == DISPOSE_PREVIOUS) {
+          size_t k = 0;
+          for (int y = pending_area.y0; y < pending_area.y1; ++y) {
+            std::uint32_t* row = canvas.data() + static_cast<size_t>(y) * screen_w;
+            for (int x = pending_area.x0; x < pending_area.x1; ++x, ++k) {
+              // Browsers clear to transparent rather than to the background colour.
+              row[x] = pending_disposal == DISPOSE_PREVIOUS ? saved[k] : 0;
+            }
+          }
+        }
+
+        Area area{std::min(desc.Left, screen_w), std::min(desc.Top, screen_h),
+                  std::min(desc.Left + desc.Width, screen_w),
+                  std::min(desc.Top + desc.Height, screen_h)};
+        if (control.DisposalMode == DISPOSE_PREVIOUS) {
+          saved.clear();
+          for (int y = area.y0; y < area.y1; ++y) {
+            const std::uint32_t* row = canvas.data() + static_cast<size_t>(y) * screen_w;
+            saved.insert(saved.end(), row + area.x0, row + area.x1);
+          }
+        }
+
+        std::uint32_t palette[256];
+        std::fill(std::begin(palette), std::end(palette), Argb(255, 0, 0, 0));
+        if (const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap) {
+          for (int i = 0; i < std::min(map->ColorCount, 256); ++i) {
+            const GifColorType& c = map->Colors[i];
+            palette[i] = Argb(255, c.Red, c.Green, c.Blue);
+          }
+        }
+        const int transparent = control.TransparentColor;
+
+        line.resize(desc.Width);
+        int rows_read = 0;
+        for (int row : GifRowOrder(desc.Height, desc.Interlace)) {
+          if (DGifGetLine(gif.get(), line.data(), desc.Width) == GIF_ERROR) {
+            done = true;  // truncated or corrupt: keep what arrived of this frame
+            break;
+          }
+          ++rows_read;
+          const int y = desc.Top + row;
+          if (y >= screen_h) continue;
+          std::uint32_t* out = canvas.data() + static_cast<size_t>(y) * screen_w;
+          for (int x = area.x0; x < area.x1; ++x) {
+            const int index = line[x - desc.Left];
+            if (index != transparent) out[x] = palette[index];
+          }
+        }
+        if (rows_read > 0) {
+          const int cs = control.DelayTime;
+          picture.frames.push_back({cs <= 1 ? kMinGifFrameDelayMs : cs * 10, canvas});
+          frame_bytes += this_frame_bytes;
+        }
+        pending_disposal = control.DisposalMode;
+        pending_area = area;
+        control = {DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+        break;
+      }
+      case TERMINATE_RECORD_TYPE:
+      default:
+        done = true;
+        break;
+    }
+  }
+  if (picture.frames.size() == 1) picture.frames[0].delay_ms = 0;
+  if (picture.frames.empty()) return {};
+  return picture;
+}
+
+}  // namespace
+
+Picture DecodePicture(std::span<const std::uint8_t> bytes) {
+  if (StartsWith(bytes, {0xFF, 0xD8})) return DecodeJpeg(bytes);
+  if (StartsWith(bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return DecodePng(bytes);
+  if (StartsWith(bytes, {'G', 'I', 'F', '8'})) return DecodeGif(bytes);
+  return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing and animation
+
+namespace {
+
+// For one axis: which source pixels each visible destination pixel is made of, and how much.
+struct AxisTaps {
+  std::vector<int> first;  // per destination pixel, its first entry in index / weight
+  std::vector<int> index;
+  std::vector<float> weight;
+};
+
+AxisTaps BuildAxisTaps(int source_size, long long box_pos, long long box_size, int visible_begin,
+                       int visible_end) {
+  AxisTaps taps;
+  const double scale = static_cast<double>(source_size) / static_cast<double>(box_size);
+  for (int d = visible_begin; d < visible_end; ++d) {
+    taps.first.push_back(static_cast<int>(taps.index.size()));
+    const double local = static_cast<double>(d - box_pos);
+    if (scale > 1.0) {
+      // Shrinking: average the source span this pixel covers, partial pixels by their share.
+      const double a = local * scale;
+      const double b = a + scale;
+      const int i_end = std::min(source_size, static_cast<int>(std::ceil(b)));
+      for (int i = std::max(0, static_cast<int>(std::floor(a))); i < i_end; ++i) {
+        const double overlap = std::min<double>(i + 1, b) - std::max<double>(i, a);
+        if (overlap <= 0) continue;
+        taps.index.push_back(i);
+        taps.weight.push_back(static_cast<float>(overlap / scale));
+      }
+    } else {
+      // Enlarging: interpolate between the two nearest source pixel centres.
+      const double centre = (local + 0.5) * scale - 0.5;
+      const int i0 = static_cast<int>(std::floor(centre));
+      const double f = centre - i0;
+      const int a = std::clamp(i0, 0, source_size - 1);
+      const int b = std::clamp(i0 + 1, 0, source_size - 1);
+      taps.index.push_back(a);
+      taps.weight.push_back(static_cast<float>(1.0 - f));
+      if (f > 0) {
+        taps.index.push_back(b);
+        taps.weight.push_back(static_cast<float>(f));
+      }
+    }
+  }
+  taps.first.push_back(static_cast<int>(taps.index.size()));
+  return taps;
+}
+
+}  // namespace
+
+void DrawPictureStretched(Canvas& canvas, const Picture& picture, std::size_t frame, Rect box,
+                          int opacity) {
+  if (frame >= picture.frames.size() || picture.width <= 0 || picture.height <= 0 || box.w <= 0 ||
+      box.h <= 0) {
+    return;
+  }
+  const std::vector<std::uint32_t>& source = picture.frames[frame].pixels;
+  if (source.size() != static_cast<size_t>(picture.width) * picture.height) return;
+  opacity = std::clamp(opacity, 0, 255);
+  if (opacity == 0) return;
+
+  // The part of the box that can change: inside the canvas and its clip.
+  const long long left = std::max({0LL, static_cast<long long>(box.x), 0LL + canvas.clip.x});
+  const long long top = std::max({0LL, static_cast<long long>(box.y), 0LL + canvas.clip.y});
+  const long long right = std::min({static_cast<long long>(canvas.width), 0LL + box.x + box.w,
+                                    0LL + canvas.clip.x + canvas.clip.w});
+  const long long bottom = std::min({static_cast<long long>(canvas.height), 0LL + box.y + box.h,
+                                     0LL + canvas.clip.y + canvas.clip.h});
+  if (left >= right || top >= bottom) return;
+
+  const AxisTaps xs =
+      BuildAxisTaps(picture.width, box.x, box.w, static_cast<int>(left), static_cast<int>(right));
+  const AxisTaps ys =
+      BuildAxisTaps(picture.height, box.y, box.h, static_cast<int>(top), static_cast<int>(bottom));
+  const float opacity_scale = static_cast<float>(opacity) / 255.0f;
+  for (int dy = 0; dy < bottom - top; ++dy) {
+    const int y = static_cast<int>(top) + dy;
+    for (int dx = 0; dx < right - left; ++dx) {
+      // Colours are averaged weighted by their alpha, so transparent pixels lend no colour.
+      float sum_a = 0, sum_r = 0, sum_g = 0, sum_b = 0;
+      for (int ty = ys.first[dy]; ty < ys.first[dy + 1]; ++ty) {
+        const std::uint32_t* row =
+            source.data() + static_cast<size_t>(ys.index[ty]) * picture.width;
+        for (int tx = xs.first[dx]; tx < xs.first[dx + 1]; ++tx) {
+          const std::uint32_t p = row[xs.index[tx]];
+          const float wa = ys.weight[ty] * xs.weight[tx] * static_cast<float>(p >> 24);
+          sum_a += wa;
+          sum_r += wa * static_cast<float>((p >> 16) & 0xFF);
+          sum_g += wa * static_cast<float>((p >> 8) & 0xFF);
+          sum_b += wa * static_cast<float>(p & 0xFF);
+        }
+      }
+      if (sum_a <= 0.0f) continue;
+      auto channel = [](float v) {
+        return static_cast<unsigned>(std::clamp(std::lround(v), 0L, 255L));
+      };
+      const std::uint32_t colour = Argb(channel(sum_a * opacity_scale), channel(sum_r / sum_a),
+                                        channel(sum_g / sum_a), channel(sum_b / sum_a));
+      canvas.Blend(static_cast<int>(left) + dx, y, colour);
+    }
+  }
+}
+
+namespace {
+
+std::uint64_t LoopLength(const Picture& picture) {
+  std::uint64_t total = 0;
+  for (const PictureFrame& frame : picture.frames) total += std::max(frame.delay_ms, 0);
+  return total;
+}
+
+}  // namespace
+
+std::size_t FrameAt(const Picture& picture, std::uint64_t elapsed_ms) {
+  const std::uint64_t loop = LoopLength(picture);
+  if (picture.frames.size() <= 1 || loop == 0) return 0;
+  std::uint64_t t = elapsed_ms % loop;
+  for (size_t i = 0; i < picture.frames.size(); ++i) {
+    const std::uint64_t delay = std::max(picture.frames[i].delay_ms, 0);
+    if (t < delay) return i;
+    t -= delay;
+  }
+  return 0;
+}
+
+std::uint64_t NextFrameChange(const Picture& picture, std::uint64_t elapsed_ms) {
+  const std::uint64_t loop = LoopLength(picture);
+  if (picture.frames.size() <= 1 || loop == 0) return std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t loop_start = elapsed_ms - elapsed_ms % loop;
+  std::uint64_t end = loop_start;
+  for (const PictureFrame& frame : picture.frames) {
+    end += std::max(frame.delay_ms, 0);
+    if (end > elapsed_ms) return end;
+  }
+  return loop_start + loop;
+}
+
+}  // namespace tw

@@ -1,0 +1,306 @@
+// The real screen: one borderless SDL2 window per game window, each showing its canvas through
+// the window surface. Every SDL type and every translation of SDL input into the kit's terms
+// lives in this file.
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <map>
+
+#include "platform/backend.h"
+
+namespace tw {
+namespace {
+
+Key MapKey(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
+    case SDLK_DELETE:
+      return Key::Delete;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_HOME:
+      return Key::Home;
+    case SDLK_END:
+      return Key::End;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return Key::Enter;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    case SDLK_SPACE:
+      return Key::Space;
+    case SDLK_TAB:
+      return Key::Tab;
+    default:
+      return Key::Other;
+  }
+}
+
+bool MapButton(Uint8 sdl_button, MouseButton& button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_LEFT:
+      button = MouseButton::Left;
+      return true;
+    case SDL_BUTTON_RIGHT:
+      button = MouseButton::Right;
+      return true;
+    case SDL_BUTTON_MIDDLE:
+      button = MouseButton::Middle;
+      return true;
+    default:
+      return false;
+  }
+}
+
+class SdlBackend final : public Backend {
+ public:
+  SdlBackend() = default;
+  ~SdlBackend() override {
+    for (auto& [handle, window] : m_windows) SDL_DestroyWindow(window);
+    m_windows.clear();
+    SDL_Quit();
+  }
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  std::uint64_t Ticks() override { return SDL_GetTicks64(); }
+
+  int OpenWindow(int width, int height) override {
+    // The kit draws the whole frame itself, title bar included, so the window has no border and
+    // an empty system title.
+    SDL_Window* window =
+        SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, width),
+                         std::max(1, height), SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    if (!window) {
+      std::fprintf(stderr, "cannot open a window: %s\n", SDL_GetError());
+      return 0;
+    }
+    const int handle = m_next_handle++;
+    m_windows[handle] = window;
+    m_by_sdl_id[SDL_GetWindowID(window)] = handle;
+    return handle;
+  }
+
+  void ShowWindow(int window) override {
+    if (SDL_Window* w = Find(window)) SDL_ShowWindow(w);
+  }
+
+  void CloseWindow(int window) override {
+    auto found = m_windows.find(window);
+    if (found == m_windows.end()) return;
+    m_by_sdl_id.erase(SDL_GetWindowID(found->second));
+    SDL_DestroyWindow(found->second);
+    m_windows.erase(found);
+  }
+
+  void Present(int window, const Canvas& canvas) override {
+    SDL_Window* w = Find(window);
+    if (!w || canvas.width <= 0 || canvas.height <= 0 ||
+        canvas.pixels.size() < static_cast<size_t>(canvas.width) * canvas.height) {
+      return;
+    }
+    SDL_Surface* target = SDL_GetWindowSurface(w);
+    if (!target) return;
+    // SDL only reads from a source surface; the cast lets it wrap the canvas without a copy.
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(canvas.pixels.data()), canvas.width, canvas.height, 32,
+        canvas.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!source) return;
+    // Copy, not blend: the canvas is the window's whole picture.
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(w);
+  }
+
+  void MoveWindowBy(int window, int dx, int dy) override {
+    SDL_Window* w = Find(window);
+    if (!w) return;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(w, &x, &y);
+    SDL_SetWindowPosition(w, x + dx, y + dy);
+  }
+
+  void RaiseWindow(int window) override {
+    if (SDL_Window* w = Find(window)) SDL_RaiseWindow(w);
+  }
+  void MinimiseWindow(int window) override {
+    if (SDL_Window* w = Find(window)) SDL_MinimizeWindow(w);
+  }
+  void RestoreWindow(int window) override {
+    if (SDL_Window* w = Find(window)) SDL_RestoreWindow(w);
+  }
+  bool IsMinimised(int window) override {
+    SDL_Window* w = Find(window);
+    return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED) != 0;
+  }
+
+  bool WaitEvent(InputEvent& event, std::int64_t timeout_ms) override {
+    const std::uint64_t deadline =
+        timeout_ms >= 0 ? SDL_GetTicks64() + static_cast<std::uint64_t>(timeout_ms) : 0;
+    for (;;) {
+      SDL_Event sdl_event;
+      int got = 0;
+      if (timeout_ms < 0) {
+        got = SDL_WaitEvent(&sdl_event);
+      } else {
+        const std::uint64_t now = SDL_GetTicks64();
+        const std::uint64_t left = deadline > now ? deadline - now : 0;
+        got = left == 0 ? SDL_PollEvent(&sdl_event)
+                        : SDL_WaitEventTimeout(
+                              &sdl_event, static_cast<int>(std::min<std::uint64_t>(left, INT_MAX)));
+      }
+      if (!got) return false;
+      event = InputEvent{};
+      if (Translate(sdl_event, event)) return true;
+      // Events the game has no use for are skipped without giving up the rest of the wait.
+      if (timeout_ms >= 0 && SDL_GetTicks64() >= deadline) return false;
+    }
+  }
+
+  bool DrawsContinuously() const override { return true; }
+
+  void SetTextInput(bool on) override {
+    if (on == m_text_input) return;
+    m_text_input = on;
+    if (on) {
+      SDL_StartTextInput();
+    } else {
+      SDL_StopTextInput();
+    }
+  }
+
+  void ShowFatalError(std::string_view message) override {
+    // The runtime has already written the message to stderr; here it only gets its box.
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    std::string text(message);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tarnwyld", text.c_str(), nullptr);
+  }
+
+ private:
+  SDL_Window* Find(int window) const {
+    auto found = m_windows.find(window);
+    return found == m_windows.end() ? nullptr : found->second;
+  }
+
+  int HandleOf(Uint32 sdl_id) const {
+    auto found = m_by_sdl_id.find(sdl_id);
+    return found == m_by_sdl_id.end() ? 0 : found->second;
+  }
+
+  static void ScreenPosition(InputEvent& event) {
+    SDL_GetGlobalMouseState(&event.screen_x, &event.screen_y);
+  }
+
+  // Turns an SDL event into the kit's terms; false for events the game does not use.
+  bool Translate(const SDL_Event& e, InputEvent& event) {
+    using Type = InputEvent::Type;
+    switch (e.type) {
+      case SDL_QUIT:
+        event.type = Type::Quit;
+        return true;
+
+      case SDL_WINDOWEVENT:
+        event.window = HandleOf(e.window.windowID);
+        if (event.window == 0) return false;
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            event.type = Type::CloseRequest;
+            return true;
+          case SDL_WINDOWEVENT_LEAVE:
+            event.type = Type::MouseLeave;
+            return true;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            event.type = Type::Expose;
+            return true;
+          default:
+            return false;
+        }
+
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        event.window = HandleOf(e.button.windowID);
+        if (event.window == 0 || !MapButton(e.button.button, event.button)) return false;
+        event.type = e.type == SDL_MOUSEBUTTONDOWN ? Type::MouseDown : Type::MouseUp;
+        event.x = e.button.x;
+        event.y = e.button.y;
+        ScreenPosition(event);
+        return true;
+
+      case SDL_MOUSEMOTION:
+        event.window = HandleOf(e.motion.windowID);
+        if (event.window == 0) return false;
+        event.type = Type::MouseMove;
+        event.x = e.motion.x;
+        event.y = e.motion.y;
+        ScreenPosition(event);
+        return true;
+
+      case SDL_KEYDOWN: {
+        event.window = HandleOf(e.key.windowID);
+        if (event.window == 0) return false;
+        const SDL_Keycode sym = e.key.keysym.sym;
+        if ((e.key.keysym.mod & KMOD_CTRL) && sym == SDLK_v) {
+          // Pasting arrives as typed text, so the edit box has one path for both.
+          char* clipboard = SDL_GetClipboardText();
+          event.text = clipboard ? clipboard : "";
+          SDL_free(clipboard);
+          if (event.text.empty()) return false;
+          event.type = Type::TextInput;
+          return true;
+        }
+        event.key = MapKey(sym);
+        if (event.key == Key::Other) return false;
+        event.type = Type::KeyDown;
+        return true;
+      }
+
+      case SDL_TEXTINPUT:
+        event.window = HandleOf(e.text.windowID);
+        if (event.window == 0 || e.text.text[0] == '\0') return false;
+        event.type = Type::TextInput;
+        event.text = e.text.text;
+        return true;
+
+      default:
+        return false;
+    }
+  }
+
+  std::map<int, SDL_Window*> m_windows;
+  std::map<Uint32, int> m_by_sdl_id;
+  int m_next_handle = 1;
+  bool m_text_input = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateSdlBackend(std::string& error) {
+  // The canvas reaches the screen through the window surface; without this SDL would set up an
+  // OpenGL renderer behind it and load the whole GL stack at start-up.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Leave the desktop compositor alone; these are small windows, not a full-screen game.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The runtime decides when the program ends: closing the last window is its business.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // A click that activates a window is also a press of what lies under the pointer.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open a display: ") + SDL_GetError();
+    SDL_Quit();
+    return nullptr;
+  }
+  // SDL starts with text input on; edit boxes switch it on when they take the focus.
+  SDL_StopTextInput();
+  return std::make_unique<SdlBackend>();
+}
+
+}  // namespace tw

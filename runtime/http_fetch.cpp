@@ -1,0 +1,100 @@
+// FetchUrlBytes: one blocking HTTP GET through libcurl, behaving like an old desktop browser's
+// fetch (its user agent, HTTP/1.0, never cached, redirects followed, the status ignored) but
+// bounded, so that a bad server can neither hang the game nor fill its memory.
+#include <curl/curl.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "runtime/runtime.h"
+#include "runtime/services.h"
+
+namespace tw {
+namespace {
+
+constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+constexpr long kMaxRedirects = 10;
+
+std::atomic<long> g_connect_timeout_ms{kFetchConnectTimeoutMs};
+std::atomic<long> g_total_timeout_ms{kFetchTotalTimeoutMs};
+std::atomic<std::size_t> g_body_cap{kFetchBodyCap};
+
+struct Sink {
+  Bytes* bytes;
+  std::size_t cap;
+};
+
+// Keeps what arrives up to the cap; past it, returning short makes curl stop the transfer.
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<Sink*>(user);
+  const std::size_t length = size * count;
+  const std::size_t room = sink->cap - sink->bytes->size();
+  const std::size_t take = length < room ? length : room;
+  sink->bytes->insert(sink->bytes->end(), reinterpret_cast<std::uint8_t*>(data),
+                      reinterpret_cast<std::uint8_t*>(data) + take);
+  return take == length ? length : 0;
+}
+
+// Options that cannot fail on a sound libcurl are still checked: a refused option means a
+// bound is missing, and then nothing is fetched.
+template <typename T>
+bool Set(CURL* curl, CURLoption option, T value, bool& ok) {
+  ok = ok && curl_easy_setopt(curl, option, value) == CURLE_OK;
+  return ok;
+}
+
+}  // namespace
+
+Bytes FetchUrlBytes(std::string_view url) {
+  Bytes bytes;
+  if (url.empty()) return bytes;
+
+  static std::once_flag global_init;
+  static bool global_ok = false;
+  std::call_once(global_init, [] { global_ok = curl_global_init(CURL_GLOBAL_DEFAULT) == 0; });
+  if (!global_ok) return bytes;
+
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr) return bytes;
+  curl_slist* headers = nullptr;
+  headers = curl_slist_append(headers, "Cache-Control: no-cache");
+  headers = curl_slist_append(headers, "Pragma: no-cache");
+
+  const std::string url_text(url);
+  Sink sink{&bytes, g_body_cap.load()};
+  bool ok = headers != nullptr;
+  Set(curl, CURLOPT_URL, url_text.c_str(), ok);
+  Set(curl, CURLOPT_PROTOCOLS_STR, "http,https", ok);
+  Set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https", ok);
+  Set(curl, CURLOPT_FOLLOWLOCATION, 1L, ok);
+  Set(curl, CURLOPT_MAXREDIRS, kMaxRedirects, ok);
+  Set(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0), ok);
+  Set(curl, CURLOPT_USERAGENT, kUserAgent, ok);
+  Set(curl, CURLOPT_HTTPHEADER, headers, ok);
+  Set(curl, CURLOPT_CONNECTTIMEOUT_MS, g_connect_timeout_ms.load(), ok);
+  Set(curl, CURLOPT_TIMEOUT_MS, g_total_timeout_ms.load(), ok);
+  Set(curl, CURLOPT_NOSIGNAL, 1L, ok);  // no SIGALRM for name lookups in a GUI process
+  Set(curl, CURLOPT_WRITEFUNCTION, &OnBody, ok);
+  Set(curl, CURLOPT_WRITEDATA, &sink, ok);
+  // The proxy is left to curl's defaults, which honour http_proxy, https_proxy and no_proxy.
+  if (ok) {
+    // The result does not matter: whatever arrived before a failure is the answer, and a
+    // failure before any byte leaves it empty.
+    curl_easy_perform(curl);
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return bytes;
+}
+
+void SetFetchTimeoutsForTesting(long connect_ms, long total_ms) {
+  g_connect_timeout_ms = connect_ms;
+  g_total_timeout_ms = total_ms;
+}
+
+void SetFetchBodyCapForTesting(std::size_t bytes) {
+  g_body_cap = bytes;
+}
+
+}  // namespace tw

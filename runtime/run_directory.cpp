@@ -1,0 +1,72 @@
+// The run directory: the executable's folder, where the save files and the content live.
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "runtime/runtime.h"
+#include "runtime/services.h"
+
+namespace tw {
+namespace {
+
+std::mutex g_mutex;
+bool g_known = false;
+std::string g_run_directory;
+
+// The executable's folder without a trailing separator. The root folder gives an empty text,
+// so that the store's paths (the run directory followed by "/js.tnw") land in the root itself.
+bool FindExecutableFolder(std::string& folder) {
+  std::string path(PATH_MAX, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return false;
+  path.resize(static_cast<std::size_t>(length));
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return false;
+  folder = path.substr(0, slash);
+  return true;
+}
+
+std::string CurrentFolder() {
+  std::string path(PATH_MAX, '\0');
+  if (getcwd(path.data(), path.size()) == nullptr) return ".";
+  path.resize(path.find('\0'));
+  return path == "/" ? std::string() : path;
+}
+
+}  // namespace
+
+bool InitRunDirectory() {
+  std::string folder;
+  bool ok = FindExecutableFolder(folder);
+  if (ok && chdir(folder.empty() ? "/" : folder.c_str()) != 0) ok = false;
+  if (!ok) {
+    std::fprintf(stderr, "tarnwyld: cannot enter the executable's folder; using the current one\n");
+    folder = CurrentFolder();
+  }
+  std::lock_guard lock(g_mutex);
+  g_run_directory = folder;
+  g_known = true;
+  return ok;
+}
+
+void SetRunDirectoryForTesting(std::string dir) {
+  std::lock_guard lock(g_mutex);
+  g_run_directory = std::move(dir);
+  g_known = true;
+}
+
+std::string GetRunDirectory() {
+  std::lock_guard lock(g_mutex);
+  if (!g_known) {
+    // Asked before the runtime started (a tool or a test): the folder is still the
+    // executable's, but the current directory is left alone.
+    if (!FindExecutableFolder(g_run_directory)) g_run_directory = CurrentFolder();
+    g_known = true;
+  }
+  return g_run_directory;
+}
+
+}  // namespace tw

@@ -1,0 +1,642 @@
+// The battle, played from saved files: start the game, press a monster's name in the hall, then
+// attack or flee, and check the battle window, the message boxes and the save files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/figures.h"
+#include "game/globals.h"
+#include "game/program.h"
+#include "game/windows/windows.h"
+#include "kit/canvas.h"
+#include "kit/controls.h"
+#include "runtime/gbk.h"
+#include "runtime/runtime.h"
+#include "runtime/testing.h"
+#include "tests/common/loopback_http_server.h"
+#include "tests/support/harness.h"
+
+namespace tw {
+namespace {
+
+using tw::test::HttpReply;
+using tw::test::HttpRequest;
+using tw::test::LoopbackHttpServer;
+using tw::testing::Harness;
+
+constexpr const char* kMonster = "史莱姆";
+constexpr const char* kVictoryTitle = "Tarnwyld";
+
+std::string Victory(std::string_view monster, std::string_view reward) {
+  return "恭喜你你战胜了" + std::string(monster) + "获得了" + std::string(reward) + "点经验";
+}
+
+std::string Fixture(std::string_view name) {
+  std::ifstream in(std::string(TW_FIXTURES_DIR) + "/pictures/" + std::string(name),
+                   std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+struct MonsterStats {
+  std::string total = "200";
+  std::string attack = "10";
+  std::string defence = "5";
+  std::optional<std::string> reward = "25";
+  std::string picture_url;
+
+  MonsterStats& Total(std::string v) {
+    total = std::move(v);
+    return *this;
+  }
+  MonsterStats& Attack(std::string v) {
+    attack = std::move(v);
+    return *this;
+  }
+  MonsterStats& Defence(std::string v) {
+    defence = std::move(v);
+    return *this;
+  }
+  MonsterStats& Reward(std::optional<std::string> v) {
+    reward = std::move(v);
+    return *this;
+  }
+  MonsterStats& PictureUrl(std::string v) {
+    picture_url = std::move(v);
+    return *this;
+  }
+};
+
+// One run of the game over a run directory holding a role that stands in the hall's map, a
+// level table and one monster file. Every HTTP request, the avatar's included, goes to a
+// loopback server through the proxy setting.
+class Battle {
+ public:
+  explicit Battle(bool with_figure = true) {
+    ResetGlobalsForTesting();
+    setenv("http_proxy", server.Origin().c_str(), 1);
+    setenv("no_proxy", "", 1);
+    setenv("NO_PROXY", "", 1);
+    std::filesystem::create_directories(h.PathOf("/map"));
+    std::filesystem::create_directories(h.PathOf("/monster"));
+    Set("/csh.tnw", "初始化", "完成", "2333");
+    Set("/js.tnw", "个人信息", "职业", "战士");
+    Set("/js.tnw", "个人信息", "QQ", "10001");
+    Set("/js.tnw", "个人信息", "角色名", "勇者");
+    Set("/js.tnw", "个人信息", "等级", "1");
+    Set("/js.tnw", "军衔", "阶级", "列兵");
+    Set("/js.tnw", "地图", "位置", "新手村");
+    Set("/js.tnw", "属性", "总血量", "120");
+    Set("/js.tnw", "属性", "当前血量", "100");
+    Set("/js.tnw", "属性", "总魔法", "50");
+    Set("/js.tnw", "属性", "当前魔法", "40");
+    Set("/js.tnw", "属性", "攻击", "15");
+    Set("/js.tnw", "属性", "防御", "15");
+    Set("/js.tnw", "属性", "当前经验", "0");
+    if (with_figure) Set("/js.tnw", "形象", "当前形象", "超级赛亚人");
+    Set("/hb.tnw", "货币", "金钻", "0");
+    Set("/hb.tnw", "货币", "银币", "100");
+    Set("/jn.tnw", "当前技能", "技能1", "火球术");
+    Set("/jn.tnw", "当前技能", "技能2", "冰箭");
+    Set("/jn.tnw", "当前技能", "技能3", "雷击");
+    Set("/jn.tnw", "当前技能", "技能4", "治疗");
+    Set("/dj.tnw", "升级所需经验", "1", "100");
+    Set("/dj.tnw", "升级所需经验", "2", "200");
+    Set("/map/新手村.tnw", "地图", "NPC", "村长");
+    Set("/map/新手村.tnw", "地图", "怪物1", kMonster);
+    Set("/map/新手村.tnw", "地图", "怪物2", "野狼");
+    Set("/map/新手村.tnw", "地图", "BOSS", "魔王");
+    AddMonster(kMonster, MonsterStats{});
+  }
+  ~Battle() { unsetenv("http_proxy"); }
+
+  void Set(std::string_view file, std::string_view section, std::string_view key,
+           std::string_view value) {
+    ASSERT_TRUE(WriteIniValue(h.PathOf(file), section, key, value));
+  }
+  std::string Stored(std::string_view file, std::string_view section, std::string_view key) {
+    return ReadIniValue(h.PathOf(file), section, key);
+  }
+
+  void AddMonster(const std::string& name, const MonsterStats& m) {
+    const std::string file = "/monster/" + name + ".tnw";
+    std::filesystem::remove(h.PathOf(file));
+    Set(file, "怪物", "图片", m.picture_url);
+    Set(file, "怪物", "总血量", m.total);
+    Set(file, "怪物", "攻击", m.attack);
+    Set(file, "怪物", "防御", m.defence);
+    if (m.reward) Set(file, "奖励", "经验", *m.reward);
+  }
+  void SetMonster(const MonsterStats& m) { AddMonster(kMonster, m); }
+
+  // The hall lists `monster` first on its map.
+  void ListMonster(std::string_view monster) { Set("/map/新手村.tnw", "地图", "怪物1", monster); }
+
+  // The player's way into a battle: the start button, then the first monster's name.
+  void EnterGame() {
+    h.Then([this] { h.Press(StartWindow, "按钮EX1"); });
+  }
+  void OpenBattle() {
+    h.Then([this] { h.MouseDownOn(HallWindow, "怪物1"); });
+  }
+  void Then(std::function<void()> step) { h.Then(std::move(step)); }
+  void Run() { EXPECT_EQ(h.Run(ProgramMain), 0); }
+
+  std::string Caption(std::string_view unit) { return h.Caption(BattleWindow, unit); }
+  int Number(std::string_view unit, Property property) {
+    return h.Number(BattleWindow, unit, property);
+  }
+  bool Flag(std::string_view unit, Property property) {
+    return h.Flag(BattleWindow, unit, property);
+  }
+  void Press(std::string_view unit) { h.Press(BattleWindow, unit); }
+
+  Harness h;
+  LoopbackHttpServer server;
+};
+
+// ---- Set-up ---------------------------------------------------------------------------------
+
+TEST(BattleSetupTest, FigurePictureOnlyForAnExactName) {
+  struct Case {
+    std::optional<std::string> stored;  // nullopt: no figure was ever chosen
+    int figure;                         // -1: no picture
+  };
+  const std::vector<Case> cases = {
+      {"超级赛亚人", 0},  {"银河奥特曼", 1}, {"铠甲-帝皇侠", 2},
+      {"铠甲帝皇侠", -1}, {"", -1},          {std::nullopt, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored.value_or("(missing)"));
+    Battle b(/*with_figure=*/false);
+    if (c.stored) b.Set("/js.tnw", "形象", "当前形象", *c.stored);
+    b.EnterGame();
+    b.OpenBattle();
+    b.Then([&] {
+      Bytes picture = AsBytes(ReadProperty(BattleWindow, "角色", Property::Picture));
+      Bytes expected = c.figure < 0 ? Bytes{} : FigurePicture(static_cast<std::size_t>(c.figure));
+      EXPECT_EQ(picture, expected);
+      EXPECT_EQ(CurrentFigureName.value_or("?"), c.stored.value_or(""));
+    });
+    b.Run();
+  }
+}
+
+TEST(BattleSetupTest, FillsTheWindowFromTheSavedFiles) {
+  Battle b;
+  // Fractions are shown as stored and dropped where a number is needed.
+  b.Set("/js.tnw", "属性", "总血量", "132.3");
+  b.SetMonster(MonsterStats().Total("300.5"));
+  b.EnterGame();
+  b.OpenBattle();
+  b.Then([&] {
+    EXPECT_FALSE(IsWindowTakingInput(HallWindow));
+    EXPECT_EQ(b.Caption("昵称"), "勇者");
+    EXPECT_EQ(b.Caption("怪物名"), kMonster);
+    EXPECT_EQ(b.Caption("总血量"), "132.3");
+    EXPECT_EQ(b.Caption("当前血量"), "100");
+    EXPECT_EQ(b.Number("角色血", Property::Maximum), 132);
+    EXPECT_EQ(b.Number("角色血", Property::Position), 100);
+    EXPECT_EQ(b.Caption("总魔法"), "50");
+    EXPECT_EQ(b.Caption("当前魔法"), "40");
+    EXPECT_EQ(b.Number("角色魔", Property::Maximum), 50);
+    EXPECT_EQ(b.Number("角色魔", Property::Position), 40);
+    EXPECT_EQ(b.Caption("怪物总血"), "300.5");
+    EXPECT_EQ(b.Caption("怪物当前血"), "300");
+    EXPECT_EQ(MonsterTotalHp, 300);
+    // The monster's bar was set before its label was filled, so it stands empty.
+    EXPECT_EQ(b.Number("怪物血条", Property::Maximum), 300);
+    EXPECT_EQ(b.Number("怪物血条", Property::Position), 0);
+    EXPECT_EQ(b.Caption("技能1"), "火球术");
+    EXPECT_EQ(b.Caption("技能4"), "治疗");
+    EXPECT_EQ(PlayerAttack, 15);
+    EXPECT_EQ(PlayerDefence, 15);
+    EXPECT_EQ(MonsterAttack, 10);
+    EXPECT_EQ(MonsterDefence, 5);
+    EXPECT_FALSE(b.Flag("进攻", Property::Visible));
+    EXPECT_FALSE(b.Flag("打击", Property::Visible));
+    EXPECT_TRUE(b.Flag("按钮EX3", Property::Disabled));
+    EXPECT_TRUE(b.Flag("对战信息", Property::Disabled));
+    EXPECT_FALSE(b.Flag("奖励经验", Property::Visible));
+    EXPECT_EQ(b.Caption("奖励经验"), "");
+  });
+  b.Then([&] {
+    // The first blow fills the monster's bar: 300 - 15 - (15 + 5) * 2.
+    b.Press("攻击");
+  });
+  b.Then([&] {
+    EXPECT_EQ(b.Caption("怪物当前血"), "245");
+    EXPECT_EQ(b.Number("怪物血条", Property::Position), 245);
+  });
+  b.Run();
+}
+
+TEST(BattleSetupTest, MonsterPictureComesFromTheUrlInItsFile) {
+  Battle b;
+  const std::string png = Fixture("palette.png");
+  ASSERT_FALSE(png.empty());
+  b.server.Handle([png](const HttpRequest& request) {
+    if (request.target.ends_with("/monsters/slime.png")) return HttpReply::Ok(png, "image/png");
+    return HttpReply::WithStatus(404, "Not Found", "");
+  });
+  b.SetMonster(MonsterStats().PictureUrl(b.server.Url("/monsters/slime.png")));
+  b.EnterGame();
+  b.OpenBattle();
+  b.Then([&] {
+    EXPECT_EQ(AsBytes(ReadProperty(BattleWindow, "怪物", Property::Picture)),
+              Bytes(png.begin(), png.end()));
+    const Control* monster = FindForm(BattleWindow)->Find("怪物");
+    ASSERT_NE(monster, nullptr);
+    ASSERT_TRUE(monster->picture);
+    EXPECT_FALSE(monster->picture->Empty());
+    b.h.CloseByTitleBar(BattleWindow);
+  });
+  // Every battle asks for the picture again.
+  b.OpenBattle();
+  b.Then([&] {
+    int asked = 0;
+    for (const HttpRequest& r : b.server.Requests()) {
+      if (r.target.ends_with("/monsters/slime.png")) ++asked;
+    }
+    EXPECT_EQ(asked, 2);
+  });
+  b.Run();
+}
+
+TEST(BattleSetupTest, ScreenshotsDuringTheAttack) {
+  Battle b;
+  b.h.auto_close_messages = false;
+  b.EnterGame();
+  b.OpenBattle();
+  // A failing flight inside each wait opens a box while the animation is on screen.
+  b.Then([&] {
+    b.Press("攻击");
+    b.h.PressAfter(300, BattleWindow, "按钮EX2");
+  });
+  b.Then([&] {
+    EXPECT_TRUE(b.Flag("进攻", Property::Visible));
+    EXPECT_FALSE(b.Flag("打击", Property::Visible));
+    std::cout << "screenshot: " << b.h.Screenshot(BattleWindow, "battle_attack_beam.png") << "\n";
+    b.h.CloseMessageBox();
+  });
+  b.Then([&] { b.h.CloseByTitleBar(BattleWindow); });
+  b.OpenBattle();
+  b.Then([&] {
+    b.Press("攻击");
+    b.h.PressAfter(900, BattleWindow, "按钮EX2");
+  });
+  b.Then([&] {
+    EXPECT_FALSE(b.Flag("进攻", Property::Visible));
+    EXPECT_TRUE(b.Flag("打击", Property::Visible));
+    std::cout << "screenshot: " << b.h.Screenshot(BattleWindow, "battle_attack_hit.png") << "\n";
+    b.h.CloseMessageBox();
+  });
+  b.Then([&] {
+    EXPECT_FALSE(b.Flag("打击", Property::Visible));
+    std::cout << "screenshot: " << b.h.Screenshot(BattleWindow, "battle_after.png") << "\n";
+  });
+  b.Run();
+  EXPECT_EQ(b.h.MessageTexts(), (std::vector<std::string>{"逃跑失败，本次战斗无法再次逃跑",
+                                                          "逃跑失败，本次战斗无法再次逃跑"}));
+}
+
+// ---- Attack ---------------------------------------------------------------------------------
+
+TEST(AttackTest, DamageRules) {
+  struct Case {
+    std::string monster_attack, monster_defence;
+    std::string monster_after, player_after;
+  };
+  // Player attack 15, defence 15, 100 hit points; the monster has 200.
+  const std::vector<Case> cases = {
+      {"10", "15", "185", "105"},  // equal defence: only the attack; 40 - 45 heals
+      {"12", "14", "127", "97"},   // 200 - 15 - (15 + 14) * 2; 48 - 45
+      {"20", "0", "155", "65"},    // 200 - 15 - 30; 80 - 45
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.monster_attack + "/" + c.monster_defence);
+    Battle b;
+    b.SetMonster(MonsterStats().Attack(c.monster_attack).Defence(c.monster_defence));
+    b.EnterGame();
+    b.OpenBattle();
+    b.Then([&] { b.Press("攻击"); });
+    b.Then([&] {
+      EXPECT_EQ(b.Caption("怪物当前血"), c.monster_after);
+      EXPECT_EQ(b.Number("怪物血条", Property::Position), std::stoi(c.monster_after));
+      EXPECT_EQ(b.Caption("当前血量"), c.player_after);
+      EXPECT_EQ(b.Number("角色血", Property::Position), std::stoi(c.player_after));
+      EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前血量"), c.player_after);
+      EXPECT_FALSE(b.Flag("进攻", Property::Visible));
+      EXPECT_FALSE(b.Flag("打击", Property::Visible));
+      EXPECT_TRUE(IsWindowLoaded(BattleWindow));
+    });
+    b.Run();
+    EXPECT_TRUE(b.h.MessageTexts().empty());
+  }
+}
+
+TEST(AttackTest, MonsterAtZeroIsBeatenAtOneIsNot) {
+  struct Case {
+    std::string total;
+    bool beaten;
+  };
+  // Defence 15 against attack 15: each blow takes exactly 15.
+  for (const Case& c : {Case{"15", true}, Case{"16", false}}) {
+    SCOPED_TRACE(c.total);
+    Battle b;
+    b.h.auto_close_messages = false;
+    b.SetMonster(MonsterStats().Total(c.total).Attack("20").Defence("15"));
+    b.EnterGame();
+    b.OpenBattle();
+    b.Then([&] { b.Press("攻击"); });
+    b.Then([&] {
+      // The beating press still hurt the player (100 - (80 - 45)) and stored it.
+      EXPECT_EQ(b.Caption("当前血量"), "65");
+      EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前血量"), "65");
+      EXPECT_EQ(b.Caption("怪物当前血"), c.beaten ? "0" : "1");
+      EXPECT_EQ(IsMessageBoxOpen(), c.beaten);
+      if (c.beaten) b.h.CloseMessageBox();
+    });
+    b.Then([&] { EXPECT_EQ(IsWindowLoaded(BattleWindow), !c.beaten); });
+    b.Run();
+    EXPECT_EQ(b.h.FileExists("/cj.tnw"), c.beaten);
+  }
+}
+
+TEST(AttackTest, MonsterWithoutAFile) {
+  Battle b;
+  b.ListMonster("幽灵");
+  b.EnterGame();
+  b.OpenBattle();
+  b.Then([&] {
+    EXPECT_EQ(b.Caption("怪物总血"), "");
+    EXPECT_EQ(b.Caption("怪物当前血"), "0");
+    EXPECT_EQ(b.Number("怪物血条", Property::Maximum), 0);
+    b.Press("攻击");
+  });
+  b.Then([&] {
+    EXPECT_FALSE(IsWindowLoaded(BattleWindow));
+    // 0 - 15 - (15 + 0) * 2 beats it; its attack of 0 against defence 15 heals by 45.
+    EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前血量"), "145");
+    EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前经验"), "0");
+    EXPECT_EQ(b.Stored("/cj.tnw", "击杀成就", "幽灵"), "1");
+  });
+  b.Run();
+  ASSERT_EQ(MessageLog().size(), 1u);
+  EXPECT_EQ(MessageLog()[0].text, Victory("幽灵", ""));
+}
+
+TEST(AttackTest, RewardIsAddedToTheHallsExperience) {
+  struct Case {
+    std::optional<std::string> reward;
+    std::string shown, stored;
+  };
+  // The hall shows 40 experience; the level needs 100.
+  const std::vector<Case> cases = {
+      {"25", "25", "65"},
+      {"12.5", "12.5", "52"},
+      {std::nullopt, "", "40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reward.value_or("(missing)"));
+    Battle b;
+    b.Set("/js.tnw", "属性", "当前经验", "40");
+    b.SetMonster(MonsterStats().Total("10").Reward(c.reward));
+    b.EnterGame();
+    b.OpenBattle();
+    b.Then([&] { b.Press("攻击"); });
+    b.Then([&] {
+      EXPECT_FALSE(IsWindowLoaded(BattleWindow));
+      EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前经验"), c.stored);
+      EXPECT_EQ(b.h.Caption(HallWindow, "当前经验"), c.stored);
+    });
+    b.Run();
+    ASSERT_EQ(MessageLog().size(), 1u);
+    EXPECT_EQ(MessageLog()[0].text, Victory(kMonster, c.shown));
+    EXPECT_EQ(MessageLog()[0].title, kVictoryTitle);
+    // The message comes while the battle window is still open.
+    EXPECT_EQ(MessageLog()[0].windows_loaded, (std::vector<std::string>{HallWindow, BattleWindow}));
+  }
+}
+
+TEST(AttackTest, KillsAreCountedPerMonster) {
+  Battle b;
+  b.Set("/cj.tnw", "击杀成就", "野狼", "3");
+  b.SetMonster(MonsterStats().Total("10"));
+  b.EnterGame();
+  b.OpenBattle();
+  b.Then([&] { b.Press("攻击"); });
+  b.Then([&] { EXPECT_EQ(b.Stored("/cj.tnw", "击杀成就", kMonster), "1"); });
+  b.OpenBattle();
+  b.Then([&] { b.Press("攻击"); });
+  b.Run();
+  EXPECT_EQ(b.h.FileBytes("/cj.tnw"), Utf8ToGbk("[击杀成就]\r\n野狼=3\r\n史莱姆=2\r\n"));
+  EXPECT_EQ(MonsterKillCount, 1);
+}
+
+TEST(AttackTest, RewardThatReachesTheLevelsNeed) {
+  Battle b;
+  b.Set("/js.tnw", "属性", "当前经验", "80");
+  b.SetMonster(MonsterStats().Total("10").Reward("25"));
+  b.EnterGame();
+  b.OpenBattle();
+  b.Then([&] { b.Press("攻击"); });
+  b.Then([&] {
+    EXPECT_FALSE(IsWindowLoaded(BattleWindow));
+    EXPECT_EQ(b.Stored("/js.tnw", "个人信息", "等级"), "2");
+    EXPECT_EQ(b.h.Caption(HallWindow, "等级"), "2");
+  });
+  b.Run();
+  const auto& log = MessageLog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].text, Victory(kMonster, "25"));
+  EXPECT_EQ(log[1].text, "恭喜你升至2级冒险之路永无止境，继续努力吧");
+  // Both come before the battle window closes.
+  for (const MessageRecord& m : log) {
+    EXPECT_EQ(m.windows_loaded, (std::vector<std::string>{HallWindow, BattleWindow}));
+  }
+  EXPECT_EQ(b.Stored("/cj.tnw", "击杀成就", kMonster), "1");
+}
+
+TEST(AttackTest, APressDuringTheWaitMakesASecondExchange) {
+  Battle b;
+  b.EnterGame();
+  b.OpenBattle();
+  b.Then([&] {
+    b.Press("攻击");
+    b.h.PressAfter(300, BattleWindow, "攻击");
+  });
+  b.Then([&] {
+    // Two full exchanges: 200 - 55 - 55, 100 + 5 + 5.
+    EXPECT_EQ(b.Caption("怪物当前血"), "90");
+    EXPECT_EQ(b.Caption("当前血量"), "110");
+    EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前血量"), "110");
+    EXPECT_FALSE(b.Flag("进攻", Property::Visible));
+    EXPECT_FALSE(b.Flag("打击", Property::Visible));
+  });
+  b.Run();
+}
+
+TEST(AttackTest, ABattleWonInsideTheWaitRewardsOnce) {
+  // The nested press wins while the first attack waits for its first or its second picture;
+  // the waiting attack then neither strikes again nor stores anything.
+  for (int delay : {300, 700}) {
+    SCOPED_TRACE(delay);
+    Battle b;
+    b.SetMonster(MonsterStats().Total("55"));
+    b.EnterGame();
+    b.OpenBattle();
+    b.Then([&] {
+      b.Press("攻击");
+      b.h.PressAfter(static_cast<std::uint64_t>(delay), BattleWindow, "攻击");
+    });
+    b.Then([&] {
+      EXPECT_FALSE(IsWindowLoaded(BattleWindow));
+      EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前血量"), "105");
+      EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前经验"), "25");
+      EXPECT_EQ(b.Stored("/cj.tnw", "击杀成就", kMonster), "1");
+    });
+    b.Run();
+    EXPECT_EQ(b.h.MessageTexts(), std::vector<std::string>{Victory(kMonster, "25")});
+  }
+}
+
+TEST(AttackTest, CloseButtonEndsTheBattleWithoutReward) {
+  Battle b;
+  b.EnterGame();
+  b.OpenBattle();
+  b.Then([&] { b.Press("攻击"); });
+  b.Then([&] {
+    EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前血量"), "105");
+    b.h.CloseByTitleBar(BattleWindow);
+  });
+  b.Then([&] {
+    EXPECT_FALSE(IsWindowLoaded(BattleWindow));
+    EXPECT_TRUE(IsWindowTakingInput(HallWindow));
+  });
+  // Closed in the middle of an attack: the attack stops and stores nothing.
+  b.OpenBattle();
+  b.Then([&] {
+    b.Press("攻击");
+    b.h.CloseByTitleBar(BattleWindow);
+  });
+  b.Then([&] { EXPECT_FALSE(IsWindowLoaded(BattleWindow)); });
+  b.Run();
+  EXPECT_TRUE(b.h.MessageTexts().empty());
+  EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前血量"), "105");
+  EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前经验"), "0");
+  EXPECT_FALSE(b.h.FileExists("/cj.tnw"));
+}
+
+// ---- Flight ---------------------------------------------------------------------------------
+
+constexpr const char* kFled = "逃跑成功";
+constexpr const char* kNotFled = "逃跑失败，本次战斗无法再次逃跑";
+
+TEST(FlightTest, AttemptsOfAFreshRunFollowTheGenerator) {
+  Battle b;
+  const std::string role_before = b.h.FileBytes("/js.tnw");
+  const std::vector<bool> expected = {false, false, true, true, false, true};
+  b.EnterGame();
+  for (bool success : expected) {
+    b.OpenBattle();
+    b.Then([&] { b.Press("按钮EX2"); });
+    b.Then([&, success] {
+      EXPECT_EQ(IsWindowLoaded(BattleWindow), !success);
+      if (!success) {
+        EXPECT_TRUE(b.Flag("按钮EX2", Property::Disabled));
+        b.h.CloseByTitleBar(BattleWindow);
+      }
+    });
+  }
+  b.Run();
+  std::vector<std::string> texts;
+  for (bool success : expected) texts.push_back(success ? kFled : kNotFled);
+  EXPECT_EQ(b.h.MessageTexts(), texts);
+  for (const MessageRecord& m : MessageLog()) EXPECT_EQ(m.title, "Tarnwyld");
+  // A flight stores nothing.
+  EXPECT_EQ(b.h.FileBytes("/js.tnw"), role_before);
+  EXPECT_FALSE(b.h.FileExists("/cj.tnw"));
+}
+
+TEST(FlightTest, AfterAFailureTheButtonIsDeadAndTheBattleGoesOn) {
+  Battle b;
+  b.EnterGame();
+  b.OpenBattle();
+  b.Then([&] {
+    // The message comes while the button is still enabled.
+    b.h.auto_close_messages = false;
+    b.Press("按钮EX2");
+  });
+  b.Then([&] {
+    ASSERT_TRUE(IsMessageBoxOpen());
+    EXPECT_FALSE(b.Flag("按钮EX2", Property::Disabled));
+    b.h.CloseMessageBox();
+  });
+  b.Then([&] {
+    EXPECT_TRUE(b.Flag("按钮EX2", Property::Disabled));
+    b.h.auto_close_messages = true;
+    b.Press("按钮EX2");
+  });
+  b.Then([&] {
+    EXPECT_EQ(MessageLog().size(), 1u);
+    b.Press("攻击");
+  });
+  b.Then([&] { EXPECT_EQ(b.Caption("怪物当前血"), "145"); });
+  b.Run();
+  EXPECT_EQ(b.h.MessageTexts(), std::vector<std::string>{kNotFled});
+}
+
+TEST(FlightTest, FlightKeepsTheDamageOfEarlierPresses) {
+  Battle b;
+  b.SetMonster(MonsterStats().Attack("20"));
+  // The third attempt of a run is the first to succeed.
+  RandomInRange(1, 2);
+  RandomInRange(1, 2);
+  b.EnterGame();
+  b.OpenBattle();
+  b.Then([&] { b.Press("攻击"); });
+  b.Then([&] { b.Press("攻击"); });
+  b.Then([&] { b.Press("按钮EX2"); });
+  b.Then([&] { EXPECT_FALSE(IsWindowLoaded(BattleWindow)); });
+  b.Run();
+  // 100 - 35 - 35.
+  EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前血量"), "30");
+  EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前经验"), "0");
+  EXPECT_FALSE(b.h.FileExists("/cj.tnw"));
+  EXPECT_EQ(b.h.MessageTexts(), std::vector<std::string>{kFled});
+}
+
+TEST(FlightTest, FlightInsideTheWaitEndsTheWaitingAttack) {
+  // In each wait of the attack, a flight that succeeds leaves the attack nothing to do.
+  for (int delay : {300, 900}) {
+    SCOPED_TRACE(delay);
+    Battle b;
+    RandomInRange(1, 2);
+    RandomInRange(1, 2);
+    b.EnterGame();
+    b.OpenBattle();
+    b.Then([&] {
+      b.Press("攻击");
+      b.h.PressAfter(static_cast<std::uint64_t>(delay), BattleWindow, "按钮EX2");
+    });
+    b.Then([&] { EXPECT_FALSE(IsWindowLoaded(BattleWindow)); });
+    b.Run();
+    EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前血量"), "100");
+    EXPECT_FALSE(b.h.FileExists("/cj.tnw"));
+    EXPECT_EQ(b.h.MessageTexts(), std::vector<std::string>{kFled});
+  }
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,527 @@
+// Drawing of the skinned controls, checked on the pixels that matter. Every test draws a small
+// throw-away window into a canvas; a failing test leaves its canvas as a PNG under the build
+// folder (kit_failures/) so the fault can be looked at.
+#include "kit/draw.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "kit/canvas.h"
+#include "kit/controls.h"
+#include "kit/font.h"
+#include "kit/skin.h"
+#include "tests/common/temp_dir.h"
+
+namespace tw {
+namespace {
+
+constexpr int kRed(std::uint32_t c) {
+  return (c >> 16) & 0xFF;
+}
+constexpr int kGreen(std::uint32_t c) {
+  return (c >> 8) & 0xFF;
+}
+constexpr int kBlue(std::uint32_t c) {
+  return c & 0xFF;
+}
+
+bool Near(std::uint32_t pixel, std::uint32_t rgb, int tolerance) {
+  return std::abs(kRed(pixel) - kRed(rgb)) <= tolerance &&
+         std::abs(kGreen(pixel) - kGreen(rgb)) <= tolerance &&
+         std::abs(kBlue(pixel) - kBlue(rgb)) <= tolerance;
+}
+
+template <typename Predicate>
+int CountPixels(const Canvas& canvas, Rect area, Predicate predicate) {
+  int count = 0;
+  for (int y = std::max(0, area.y); y < std::min(canvas.height, area.y + area.h); ++y) {
+    for (int x = std::max(0, area.x); x < std::min(canvas.width, area.x + area.w); ++x) {
+      if (predicate(canvas.At(x, y))) ++count;
+    }
+  }
+  return count;
+}
+
+bool SameArea(const Canvas& a, const Canvas& b, Rect area) {
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    for (int x = area.x; x < area.x + area.w; ++x) {
+      if (a.At(x, y) != b.At(x, y)) return false;
+    }
+  }
+  return true;
+}
+
+UnitTemplate Unit(ControlKind kind, std::string name, Rect rect, std::string caption = {}) {
+  UnitTemplate unit;
+  unit.kind = kind;
+  unit.name = std::move(name);
+  unit.x = rect.x;
+  unit.y = rect.y;
+  unit.width = rect.w;
+  unit.height = rect.h;
+  unit.caption = std::move(caption);
+  return unit;
+}
+
+Bytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A 2 x 2 PNG: red, green on top; blue, yellow below.
+Bytes FourColourPng(const test::TempDir& dir) {
+  Canvas canvas;
+  canvas.Resize(2, 2);
+  canvas.pixels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+  const std::string path = dir.File("four.png");
+  EXPECT_TRUE(SaveCanvasPng(canvas, path));
+  return ReadBytes(path);
+}
+
+// A GIF whose frames are each one plain colour, standing delays_cs centiseconds each.
+Bytes PlainColourGif(const std::vector<GifColorType>& colours, const std::vector<int>& delays_cs) {
+  Bytes out;
+  auto write = [](GifFileType* gif, const GifByteType* data, int length) {
+    auto* bytes = static_cast<Bytes*>(gif->UserData);
+    bytes->insert(bytes->end(), data, data + length);
+    return length;
+  };
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, write, &error);
+  if (!gif) return {};
+  std::vector<GifColorType> palette = colours;
+  palette.resize(4, GifColorType{0, 0, 0});
+  ColorMapObject* map = GifMakeMapObject(4, palette.data());
+  const int side = 4;
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, side, side, 2, 0, map);
+  for (size_t f = 0; f < colours.size(); ++f) {
+    GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, delays_cs[f], NO_TRANSPARENT_COLOR};
+    GifByteType extension[4];
+    EGifGCBToExtension(&gcb, extension);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
+    EGifPutImageDesc(gif, 0, 0, side, side, false, nullptr);
+    std::vector<GifPixelType> row(side, static_cast<GifPixelType>(f));
+    for (int y = 0; y < side; ++y) EGifPutLine(gif, row.data(), side);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+class DrawTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    ASSERT_TRUE(InitFonts(error)) << error;
+  }
+
+  void SetUp() {
+    m_window.width = 240;
+    m_window.height = 160;
+  }
+
+  // Leaves the canvas of a failed test where people can open it.
+  void TearDown() override {
+    if (!HasFailure() || m_canvas.width == 0) return;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::path folder = std::filesystem::path(TW_BINARY_DIR) / "kit_failures";
+    std::filesystem::create_directories(folder);
+    std::string name = std::string(info->test_suite_name()) + "." + info->name() + ".png";
+    for (char& ch : name) {
+      if (ch == '/') ch = '_';
+    }
+    SaveCanvasPng(m_canvas, (folder / name).string());
+    std::cerr << "canvas saved as " << (folder / name).string() << "\n";
+  }
+
+  Canvas& Draw(std::uint64_t now_ms = 0, bool input_enabled = true) {
+    m_form = std::make_unique<Form>(m_window, 0);
+    DrawForm(*m_form, m_canvas, now_ms, input_enabled);
+    return m_canvas;
+  }
+
+  WindowTemplate m_window;
+  std::unique_ptr<Form> m_form;
+  Canvas m_canvas;
+};
+
+TEST_F(DrawTest, ButtonCaptionIsInkOfItsColourWithWhiteGlowAround) {
+  const Rect box{20, 40, 104, 40};
+  UnitTemplate button = Unit(ControlKind::ButtonEx, "按钮EX1", box, "开始游戏");
+  button.looks.colour = 0xFF0000;
+  button.looks.glow = false;
+  m_window.units = {button};
+  Canvas plain = Draw();
+  m_window.units[0].looks.glow = true;
+  Canvas& glowing = Draw();
+
+  auto red_ink = [](std::uint32_t p) { return kRed(p) > 200 && kGreen(p) < 70 && kBlue(p) < 70; };
+  EXPECT_GT(CountPixels(glowing, box, red_ink), 30) << "the caption's glyphs are missing";
+  EXPECT_EQ(CountPixels(glowing, Rect{0, 0, 240, 160}, red_ink), CountPixels(glowing, box, red_ink))
+      << "ink outside the button";
+  // The caption sits in the middle of the button, not at an edge.
+  EXPECT_EQ(CountPixels(glowing, Rect{box.x, box.y, 20, box.h}, red_ink), 0);
+  EXPECT_EQ(CountPixels(glowing, Rect{box.x, box.y, box.w, 10}, red_ink), 0);
+
+  // The glow turns face pixels next to the glyphs white.
+  int whitened = 0;
+  for (int y = box.y; y < box.y + box.h; ++y) {
+    for (int x = box.x; x < box.x + box.w; ++x) {
+      std::uint32_t before = plain.At(x, y), after = glowing.At(x, y);
+      if (kBlue(after) > kBlue(before) + 40 && Near(after, 0xFFFFFF, 40)) ++whitened;
+    }
+  }
+  EXPECT_GT(whitened, 40);
+}
+
+TEST_F(DrawTest, ButtonLooksDifferWhenDisabled) {
+  const Rect enabled_box{10, 40, 100, 40}, disabled_box{120, 40, 100, 40};
+  UnitTemplate enabled = Unit(ControlKind::ButtonEx, "a", enabled_box, "道具");
+  UnitTemplate disabled = Unit(ControlKind::ButtonEx, "b", disabled_box, "道具");
+  enabled.looks.colour = disabled.looks.colour = 0x0000FF;
+  disabled.disabled = true;
+  m_window.units = {enabled, disabled};
+  Canvas& canvas = Draw();
+
+  int differing = 0;
+  for (int y = 0; y < enabled_box.h; ++y) {
+    for (int x = 0; x < enabled_box.w; ++x) {
+      if (canvas.At(enabled_box.x + x, enabled_box.y + y) !=
+          canvas.At(disabled_box.x + x, disabled_box.y + y)) {
+        ++differing;
+      }
+    }
+  }
+  EXPECT_GT(differing, enabled_box.w * enabled_box.h / 2);
+  auto blue_ink = [](std::uint32_t p) { return kBlue(p) > 200 && kRed(p) < 80 && kGreen(p) < 80; };
+  EXPECT_GT(CountPixels(canvas, enabled_box, blue_ink), 10);
+  EXPECT_EQ(CountPixels(canvas, disabled_box, blue_ink), 0) << "a disabled caption is greyed";
+}
+
+TEST_F(DrawTest, ProgressBarFillFollowsHeldPosition) {
+  struct Case {
+    int maximum, position;
+    bool quarter_filled, three_quarters_filled;
+  };
+  const std::vector<Case> cases = {
+      {100, 100, true, true},  {100, 0, false, false}, {100, 150, true, true},
+      {100, -5, false, false}, {0, 10, false, false},  {-3, 10, false, false},
+      {100, 50, true, false},
+  };
+  // Reference bars: one full, one empty; every case sits in its own row below them.
+  const int width = 200, height = 12;
+  auto row = [&](size_t i) {
+    return Rect{20, 30 + static_cast<int>(i) * (height + 2), width, height};
+  };
+  UnitTemplate full = Unit(ControlKind::ProgressbarEx, "full", row(0));
+  full.maximum = 10;
+  full.position = 10;
+  UnitTemplate empty = Unit(ControlKind::ProgressbarEx, "empty", row(1));
+  empty.maximum = 10;
+  m_window.units = {full, empty};
+  for (size_t i = 0; i < cases.size(); ++i) {
+    UnitTemplate bar = Unit(ControlKind::ProgressbarEx, "bar" + std::to_string(i), row(i + 2));
+    bar.maximum = cases[i].maximum;
+    bar.position = cases[i].position;
+    m_window.units.push_back(bar);
+  }
+  Canvas& canvas = Draw();
+  ASSERT_NE(canvas.At(20 + width / 2, row(0).y + height / 2),
+            canvas.At(20 + width / 2, row(1).y + height / 2));
+
+  auto filled_at = [&](size_t i, int x) {
+    const int y = row(i + 2).y + height / 2;
+    const std::uint32_t p = canvas.At(x, y);
+    EXPECT_TRUE(p == canvas.At(x, row(0).y + height / 2) ||
+                p == canvas.At(x, row(1).y + height / 2))
+        << "case " << i << " at x " << x;
+    return p == canvas.At(x, row(0).y + height / 2);
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(filled_at(i, 20 + width / 4), cases[i].quarter_filled) << "case " << i;
+    EXPECT_EQ(filled_at(i, 20 + width * 3 / 4), cases[i].three_quarters_filled) << "case " << i;
+  }
+}
+
+TEST_F(DrawTest, PicturesAreStretchedOverTheirBoxAndTheWindow) {
+  test::TempDir dir;
+  const Bytes png = FourColourPng(dir);
+  ASSERT_FALSE(png.empty());
+  const Rect box{30, 50, 40, 30};
+  UnitTemplate picture = Unit(ControlKind::PictureEx, "图片框EX1", box);
+  picture.picture = png;
+  m_window.units = {picture};
+  m_window.background_picture = png;
+  m_window.background_mode = 1;
+  Canvas plain = Draw();
+
+  // Every corner of the box shows its own corner of the picture.
+  EXPECT_TRUE(Near(plain.At(box.x, box.y), 0xFF0000, 8));
+  EXPECT_TRUE(Near(plain.At(box.x + box.w - 1, box.y), 0x00FF00, 8));
+  EXPECT_TRUE(Near(plain.At(box.x, box.y + box.h - 1), 0x0000FF, 8));
+  EXPECT_TRUE(Near(plain.At(box.x + box.w - 1, box.y + box.h - 1), 0xFFFF00, 8));
+  EXPECT_FALSE(Near(plain.At(box.x - 1, box.y + box.h - 1), 0x0000FF, 60))
+      << "spills out of its box";
+  // The background covers the whole window: its lower corners lie below the title bar.
+  EXPECT_TRUE(Near(plain.At(0, 159), 0x0000FF, 8));
+  EXPECT_TRUE(Near(plain.At(239, 159), 0xFFFF00, 8));
+
+  // BackgroundMode 0 lays the kit's translucent gradient over the same picture.
+  m_window.background_mode = 0;
+  Canvas& washed = Draw();
+  EXPECT_NE(washed.At(0, 100), plain.At(0, 100));
+  EXPECT_GT(kBlue(washed.At(0, 159)), kRed(washed.At(0, 159))) << "the picture still shows";
+  EXPECT_TRUE(SameArea(washed, plain, box)) << "the gradient lies under the controls";
+}
+
+TEST_F(DrawTest, LabelAlignmentPutsTheCaptionInItsCorner) {
+  struct Case {
+    int alignment;
+    int column, row;  // 0, 1, 2 thirds of the label where all ink must fall
+  };
+  const std::vector<Case> cases = {{0, 0, 0}, {8, 2, 2}, {4, 1, 1}, {1, 0, 1},
+                                   {5, 1, 2}, {6, 2, 0}, {68, 0, 0}};
+  const Rect box{20, 40, 180, 96};
+  for (const Case& c : cases) {
+    UnitTemplate label = Unit(ControlKind::LabelEx, "标签", box, "字");
+    label.looks.font_size = 22;
+    label.looks.alignment = c.alignment;
+    m_window.units = {label};
+    Canvas& canvas = Draw();
+    auto ink = [](std::uint32_t p) { return kRed(p) + kGreen(p) + kBlue(p) < 150; };
+    const int all = CountPixels(canvas, box, ink);
+    const Rect third{box.x + c.column * box.w / 3, box.y + c.row * box.h / 3, box.w / 3, box.h / 3};
+    EXPECT_GT(all, 20) << "alignment " << c.alignment;
+    EXPECT_EQ(CountPixels(canvas, third, ink), all) << "alignment " << c.alignment;
+  }
+}
+
+TEST_F(DrawTest, WordWrapBreaksAtSpacesBetweenCjkAndInsideLongWords) {
+  struct Case {
+    std::string text;
+    int width_in_chars;  // of the widest character in the text
+    std::vector<std::string> lines;
+  };
+  const int size = 12;
+  const std::vector<Case> cases = {
+      {"一二三四五六", 3, {"一二三", "四五六"}}, {"ab cd ef", 5, {"ab cd", "ef"}},
+      {"abcdefgh", 3, {"abc", "def", "gh"}},     {"第一行\n第二行", 10, {"第一行", "第二行"}},
+      {"不换行", 1, {"不", "换", "行"}},
+  };
+  for (const Case& c : cases) {
+    const int width = TextWidth("一", size) * c.width_in_chars;
+    const int latin = TextWidth("m", size) * c.width_in_chars;
+    const bool cjk = static_cast<unsigned char>(c.text[0]) >= 0x80;
+    EXPECT_EQ(LayoutLines(c.text, size, cjk ? width : latin, true), c.lines) << c.text;
+  }
+  // Without word wrap only line feeds break.
+  EXPECT_EQ(LayoutLines("一二三四五六", size, 10, false), std::vector<std::string>{"一二三四五六"});
+}
+
+TEST_F(DrawTest, HiddenControlsAndEmptyCaptionsDrawNothing) {
+  test::TempDir dir;
+  m_window.units = {};
+  Canvas bare = Draw();
+
+  UnitTemplate button = Unit(ControlKind::ButtonEx, "b", Rect{10, 30, 80, 30}, "逃跑");
+  UnitTemplate label = Unit(ControlKind::LabelEx, "l", Rect{100, 30, 80, 30}, "读取中");
+  label.looks.back_colour = 0x00FF00;
+  UnitTemplate picture = Unit(ControlKind::PictureEx, "p", Rect{10, 80, 80, 60});
+  picture.picture = FourColourPng(dir);
+  UnitTemplate bar = Unit(ControlKind::ProgressbarEx, "bar", Rect{100, 80, 100, 20});
+  bar.position = 50;
+  UnitTemplate edit = Unit(ControlKind::EditboxEx, "e", Rect{100, 110, 100, 20});
+  UnitTemplate group = Unit(ControlKind::MinutesboxEx, "g", Rect{5, 25, 230, 130}, "战斗吧");
+  m_window.units = {group, button, label, picture, bar, edit};
+  for (UnitTemplate& unit : m_window.units) unit.visible = false;
+  Canvas& hidden = Draw();
+  EXPECT_TRUE(SameArea(hidden, bare, Rect{0, 0, 240, 160}));
+
+  // A label with an empty caption and no background leaves the window as it was.
+  m_window.units = {Unit(ControlKind::LabelEx, "empty", Rect{20, 40, 100, 40}, "")};
+  Canvas& empty = Draw();
+  EXPECT_TRUE(SameArea(empty, bare, Rect{0, 0, 240, 160}));
+}
+
+TEST_F(DrawTest, AnimatedPictureChangesFrameAtItsDelays) {
+  const Bytes gif = PlainColourGif({{255, 0, 0}, {0, 0, 255}}, {10, 20});  // 100 ms, 200 ms
+  ASSERT_FALSE(gif.empty());
+  const Rect box{40, 40, 60, 60};
+  UnitTemplate picture = Unit(ControlKind::PictureEx, "进攻", box);
+  picture.picture = gif;
+  picture.animate = true;
+  const int cx = box.x + box.w / 2, cy = box.y + box.h / 2;
+  struct Case {
+    bool animate;
+    std::uint64_t now_ms;
+    std::uint32_t colour;
+  };
+  const std::vector<Case> cases = {
+      {true, 0, 0xFF0000},   {true, 99, 0xFF0000},  {true, 100, 0x0000FF},  {true, 299, 0x0000FF},
+      {true, 300, 0xFF0000}, {true, 450, 0x0000FF}, {false, 150, 0xFF0000},
+  };
+  for (const Case& c : cases) {
+    picture.animate = c.animate;
+    m_window.units = {picture};
+    Canvas& canvas = Draw(c.now_ms);
+    EXPECT_TRUE(Near(canvas.At(cx, cy), c.colour, 8))
+        << "animate " << c.animate << " at " << c.now_ms << " ms: " << std::hex
+        << canvas.At(cx, cy);
+  }
+}
+
+TEST_F(DrawTest, EditBoxCaretBlinksWhileFocused) {
+  const Rect box{20, 50, 120, 24};
+  UnitTemplate edit = Unit(ControlKind::EditboxEx, "编辑框EX1", box);
+  m_window.units = {edit};
+  Form form(m_window, 0);
+  form.MouseDown(box.x + 5, box.y + 5, MouseButton::Left, 0, 0, 1000);
+  form.MouseUp(box.x + 5, box.y + 5, MouseButton::Left, 0, 0);
+  form.TextInput("12345", 1000);
+  ASSERT_EQ(form.Focused(), 0);
+
+  Canvas shown, hidden;
+  DrawForm(form, shown, 1000 + 100, true);
+  DrawForm(form, hidden, 1000 + kSkin.caret_blink_ms + 100, true);
+  m_canvas = shown;
+  auto dark = [](std::uint32_t p) { return kRed(p) + kGreen(p) + kBlue(p) < 200; };
+  EXPECT_GT(CountPixels(shown, box, dark), CountPixels(hidden, box, dark)) << "no caret";
+  EXPECT_GT(CountPixels(hidden, box, dark), 10) << "the typed text is missing";
+  EXPECT_FALSE(form.dirty);
+}
+
+TEST_F(DrawTest, TitleBarShowsTitleAndItsButtons) {
+  m_window.title_text = "创建角色-Tarnwyld";
+  Canvas& canvas = Draw();
+  const Rect title{0, 0, m_form->MinimiseButtonRect().x, kTitleBarHeight};
+  auto white = [](std::uint32_t p) { return Near(p, 0xFFFFFF, 30); };
+  EXPECT_GT(CountPixels(canvas, title, white), 30);
+  const Rect close = m_form->CloseButtonRect();
+  EXPECT_GT(CountPixels(canvas, close, white), 4) << "the close cross";
+  EXPECT_LE(close.y + close.h, kTitleBarHeight);
+
+  // Below the title bar the empty window shows the plain skin colour.
+  EXPECT_TRUE(Near(canvas.At(120, 100), kSkin.window_back, 0));
+  // While a modal window blocks it, the window is dimmed a little.
+  Canvas& blocked = Draw(0, false);
+  EXPECT_LT(kRed(blocked.At(120, 100)), kRed(kSkin.window_back));
+}
+
+// Without a face that has Chinese characters the game cannot show a single caption; the lookup
+// must say so plainly so that the runtime can end with that message. Run in a child process,
+// since fonts are set up once per process.
+TEST(FontLookupTest, NoUsableFaceGivesAClearError) {
+  test::TempDir dir;
+  const std::string config = dir.File("fonts.conf");
+  test::WriteFileText(config, "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + dir.File("none") +
+                                  "</dir><cachedir>" + dir.File("cache") +
+                                  "</cachedir></fontconfig>\n");
+  EXPECT_EXIT(
+      {
+        ShutdownFonts();
+        setenv("FONTCONFIG_FILE", config.c_str(), 1);
+        std::string error;
+        const bool found = InitFonts(error);
+        std::cerr << error << std::endl;
+        std::exit(found ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "no font found for \"宋体\"");
+}
+
+// Draws windows made of every control kind, with the game's own pictures, and keeps them under
+// the build folder (kit_artifacts/) so the look can be judged by eye.
+TEST_F(DrawTest, SampleWindowsAreSavedForReview) {
+  const std::string assets = std::string(TW_SOURCE_DIR) + "/assets/";
+  WindowTemplate start;
+  start.width = 525;
+  start.height = 424;
+  start.title_text = "Tarnwyld";
+  start.background_picture = ReadBytes(assets + "start_background.jpg");
+  start.background_mode = 0;
+  UnitTemplate news = Unit(ControlKind::LabelEx, "最新消息", Rect{64, 80, 392, 208}, "读取中");
+  news.parent = "分组框EX1";
+  news.looks.word_wrap = true;
+  news.looks.alignment = 0;
+  start.units = {Unit(ControlKind::MinutesboxEx, "分组框EX1", Rect{50, 48, 424, 264}, "最新消息"),
+                 news, Unit(ControlKind::ButtonEx, "按钮EX1", Rect{210, 336, 104, 72}, "开始游戏"),
+                 Unit(ControlKind::ButtonEx, "按钮EX2", Rect{96, 368, 104, 40}, "关于游戏"),
+                 Unit(ControlKind::ButtonEx, "按钮EX3", Rect{320, 368, 104, 40}, "更新游戏")};
+  start.units[0].looks.default_font = true;
+
+  WindowTemplate battle;
+  battle.width = 560;
+  battle.height = 360;
+  battle.title_text = "控件一览-Tarnwyld";
+  battle.background_picture = ReadBytes(assets + "battle_background.jpg");
+  battle.background_mode = 0;
+  UnitTemplate name = Unit(ControlKind::LabelEx, "昵称", Rect{20, 36, 168, 48}, "角色昵称");
+  name.looks.font_size = 22;
+  UnitTemplate figure = Unit(ControlKind::PictureEx, "角色", Rect{40, 90, 100, 130});
+  figure.picture = ReadBytes(assets + "figure_1.jpg");
+  UnitTemplate hp = Unit(ControlKind::ProgressbarEx, "角色血", Rect{20, 230, 248, 32});
+  hp.maximum = 120;
+  hp.position = 80;
+  UnitTemplate hp_text = Unit(ControlKind::LabelEx, "当前血量", Rect{28, 230, 112, 32}, "80");
+  hp_text.looks.font_size = 22;
+  UnitTemplate hp_total = Unit(ControlKind::LabelEx, "总血量", Rect{156, 230, 112, 32}, "/ 120");
+  hp_total.looks.font_size = 22;
+  UnitTemplate exp = Unit(ControlKind::ProgressbarEx, "经验", Rect{20, 270, 168, 24});
+  exp.position = 60;
+  UnitTemplate exp_text = Unit(ControlKind::LabelEx, "当前经验", Rect{29, 274, 80, 16}, "60");
+  exp_text.looks.alignment = 1;
+  UnitTemplate gold = Unit(ControlKind::LabelEx, "金钻", Rect{200, 270, 80, 24}, "金钻：5");
+  gold.looks.colour = 0xFF8000;
+  UnitTemplate coloured = Unit(ControlKind::ButtonEx, "按钮EX2", Rect{200, 300, 64, 40}, "法宝");
+  coloured.looks.colour = 0x9000FF;
+  UnitTemplate disabled = Unit(ControlKind::ButtonEx, "按钮EX3", Rect{128, 300, 64, 40}, "道具");
+  disabled.disabled = true;
+  UnitTemplate log = Unit(ControlKind::EditboxEx, "对战信息", Rect{310, 60, 230, 100});
+  log.disabled = true;
+  UnitTemplate radio1 =
+      Unit(ControlKind::RadiobuttonsEx, "单选框EX1", Rect{310, 200, 88, 24}, "战士");
+  radio1.checked = true;
+  UnitTemplate radio2 =
+      Unit(ControlKind::RadiobuttonsEx, "单选框EX2", Rect{400, 200, 88, 24}, "法师");
+  UnitTemplate qq = Unit(ControlKind::EditboxEx, "编辑框EX1", Rect{360, 240, 112, 32});
+  UnitTemplate qq_label = Unit(ControlKind::LabelEx, "标签EX1", Rect{310, 240, 48, 32}, "QQ号");
+  UnitTemplate underlined =
+      Unit(ControlKind::LabelEx, "怪物1", Rect{310, 290, 200, 24}, "野猪王(点击挑战)");
+  underlined.looks.underline = true;
+  underlined.looks.colour = 0x000080;
+  UnitTemplate white_group =
+      Unit(ControlKind::MinutesboxEx, "分组框EX1", Rect{300, 36, 250, 134}, "对战信息");
+  white_group.looks.colour = 0xFFFFFF;
+  battle.units = {
+      white_group, name,
+      figure,      hp,
+      hp_text,     hp_total,
+      exp,         exp_text,
+      gold,        Unit(ControlKind::ButtonEx, "攻击", Rect{56, 300, 64, 40}, "普通攻击"),
+      disabled,    coloured,
+      log,         radio1,
+      radio2,      qq_label,
+      qq,          underlined};
+
+  std::filesystem::path folder = std::filesystem::path(TW_BINARY_DIR) / "kit_artifacts";
+  std::filesystem::create_directories(folder);
+  for (const auto& [window, file] :
+       {std::pair{&start, "sample_start.png"}, std::pair{&battle, "sample_kinds.png"}}) {
+    Form form(*window, 0);
+    if (window == &battle) {
+      form.MouseDown(400, 250, MouseButton::Left, 0, 0, 0);
+      form.TextInput("10001", 0);
+    }
+    DrawForm(form, m_canvas, 100, true);
+    EXPECT_TRUE(SaveCanvasPng(m_canvas, (folder / file).string()));
+  }
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,435 @@
+// Picture decoding (JPEG, PNG, GIF) on real files, stretched drawing, animation timing, and the
+// canvas underneath. The fixtures are rebuilt by tests/fixtures/pictures/make_fixtures.py.
+#include "kit/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/canvas.h"
+#include "tests/common/temp_dir.h"
+
+namespace tw {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Fixture(const std::string& name) {
+  std::ifstream in(std::string(TW_FIXTURES_DIR) + "/pictures/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << "missing fixture " << name;
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes Concat(std::string_view head, const Bytes& tail) {
+  Bytes out(head.begin(), head.end());
+  out.insert(out.end(), tail.begin(), tail.end());
+  return out;
+}
+
+std::uint32_t Px(const Picture& picture, size_t frame, int x, int y) {
+  return picture.frames.at(frame).pixels.at(static_cast<size_t>(y) * picture.width + x);
+}
+
+// Lossy pictures are compared channel by channel within a tolerance.
+testing::AssertionResult Near(std::uint32_t actual, std::uint32_t expected, int tolerance) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int a = (actual >> shift) & 0xFF;
+    const int e = (expected >> shift) & 0xFF;
+    if (std::abs(a - e) > tolerance) {
+      return testing::AssertionFailure()
+             << std::hex << "0x" << actual << " is not within " << std::dec << tolerance << " of 0x"
+             << std::hex << expected;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+constexpr std::uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF,
+                        kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
+
+// ---------------------------------------------------------------------------------------------
+// JPEG
+
+struct JpegCase {
+  const char* file;
+  int tolerance;
+};
+
+class JpegColourTest : public testing::TestWithParam<JpegCase> {};
+
+// Each fixture holds four flat quadrants: red, green / blue, white.
+TEST_P(JpegColourTest, DecodesTheFourQuadrants) {
+  const Picture picture = DecodePicture(Fixture(GetParam().file));
+  ASSERT_FALSE(picture.Empty());
+  ASSERT_EQ(picture.width, 16);
+  ASSERT_EQ(picture.height, 16);
+  ASSERT_EQ(picture.frames.size(), 1u);
+  EXPECT_EQ(picture.frames[0].delay_ms, 0);
+  const int tolerance = GetParam().tolerance;
+  EXPECT_TRUE(Near(Px(picture, 0, 4, 4), kRed, tolerance));
+  EXPECT_TRUE(Near(Px(picture, 0, 12, 4), kGreen, tolerance));
+  EXPECT_TRUE(Near(Px(picture, 0, 4, 12), kBlue, tolerance));
+  EXPECT_TRUE(Near(Px(picture, 0, 12, 12), kWhite, tolerance));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, JpegColourTest,
+                         testing::Values(JpegCase{"baseline.jpg", 8},
+                                         JpegCase{"progressive.jpg", 8},
+                                         // CMYK goes through a profile-less conversion both ways.
+                                         JpegCase{"cmyk.jpg", 40}),
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           return name.substr(0, name.find('.'));
+                         });
+
+TEST(JpegTest, GreyscaleBecomesOpaqueGreys) {
+  const Picture picture = DecodePicture(Fixture("gray.jpg"));
+  ASSERT_EQ(picture.width, 16);
+  ASSERT_EQ(picture.height, 16);
+  for (std::uint32_t p : picture.frames.at(0).pixels) {
+    EXPECT_EQ(p >> 24, 0xFFu);
+    EXPECT_EQ((p >> 16) & 0xFF, p & 0xFF);
+    EXPECT_EQ((p >> 8) & 0xFF, p & 0xFF);
+  }
+  // Luma orders the quadrants blue < red < green < white.
+  const auto level = [&](int x, int y) { return Px(picture, 0, x, y) & 0xFF; };
+  EXPECT_LT(level(4, 12), level(4, 4));
+  EXPECT_LT(level(4, 4), level(12, 4));
+  EXPECT_LT(level(12, 4), level(12, 12));
+  EXPECT_GT(level(12, 12), 245u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// PNG
+
+TEST(PngTest, KeepsStraightAlphaExactly) {
+  const Picture picture = DecodePicture(Fixture("alpha.png"));
+  ASSERT_EQ(picture.width, 3);
+  ASSERT_EQ(picture.height, 2);
+  ASSERT_EQ(picture.frames.size(), 1u);
+  const std::vector<std::uint32_t> expected = {0x00000000, kRed,   0x8000FF00,
+                                               kBlue,      kWhite, 0x280A141E};
+  EXPECT_EQ(picture.frames[0].pixels, expected);
+}
+
+TEST(PngTest, PaletteWithTransparentEntry) {
+  const Picture picture = DecodePicture(Fixture("palette.png"));
+  ASSERT_EQ(picture.width, 4);
+  ASSERT_EQ(picture.height, 2);
+  const std::uint32_t sky = 0xFF0080FF;
+  EXPECT_EQ(Px(picture, 0, 0, 0), kRed);
+  EXPECT_EQ(Px(picture, 0, 1, 0), sky);
+  EXPECT_EQ(Px(picture, 0, 2, 0) >> 24, 0u);
+  EXPECT_EQ(Px(picture, 0, 3, 0), kRed);
+  EXPECT_EQ(Px(picture, 0, 0, 1), sky);
+  EXPECT_EQ(Px(picture, 0, 2, 1), kRed);
+  EXPECT_EQ(Px(picture, 0, 3, 1) >> 24, 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// GIF
+
+// One row per text line, one letter per pixel; '.' is fully transparent.
+std::vector<std::uint32_t> Grid(std::string_view rows) {
+  static const std::map<char, std::uint32_t> kColours = {
+      {'R', kRed},   {'G', kGreen},     {'B', kBlue},      {'W', kWhite},
+      {'K', kBlack}, {'Y', 0xFFFFFF00}, {'C', 0xFF00FFFF}, {'.', 0}};
+  std::vector<std::uint32_t> out;
+  for (char c : rows) {
+    if (auto it = kColours.find(c); it != kColours.end()) out.push_back(it->second);
+  }
+  return out;
+}
+
+// anim.gif: frame 1 fills the screen red and stays; frame 2 puts a green 2x2 with a transparent
+// pixel at (1,1) and is cleared afterwards; frame 3 (delay 0) puts blue at (0,0) and is undone
+// afterwards; frame 4 is an interlaced column with its own colour table.
+TEST(GifTest, ComposesEveryFrameWithItsDisposal) {
+  const Picture picture = DecodePicture(Fixture("anim.gif"));
+  ASSERT_EQ(picture.width, 4);
+  ASSERT_EQ(picture.height, 4);
+  ASSERT_EQ(picture.frames.size(), 4u);
+  const struct {
+    int delay_ms;
+    std::string_view grid;
+  } expected[] = {
+      {300, "RRRR/RRRR/RRRR/RRRR"},
+      {200, "RRRR/RGRR/RGGR/RRRR"},
+      {kMinGifFrameDelayMs, "BBRR/BB.R/R..R/RRRR"},
+      {50, "RRRW/R..K/R..Y/RRRC"},
+  };
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    EXPECT_EQ(picture.frames[i].delay_ms, expected[i].delay_ms);
+    EXPECT_EQ(picture.frames[i].pixels, Grid(expected[i].grid));
+  }
+}
+
+TEST(GifTest, StillPictureFromARealEncoder) {
+  const Picture picture = DecodePicture(Fixture("still.gif"));
+  ASSERT_EQ(picture.width, 16);
+  ASSERT_EQ(picture.height, 16);
+  ASSERT_EQ(picture.frames.size(), 1u);
+  EXPECT_EQ(picture.frames[0].delay_ms, 0);
+  EXPECT_EQ(Px(picture, 0, 0, 0), kRed);
+  EXPECT_EQ(Px(picture, 0, 15, 7), kGreen);
+  EXPECT_EQ(Px(picture, 0, 7, 15), kBlue);
+  EXPECT_EQ(Px(picture, 0, 8, 8), kWhite);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damaged and hostile input
+
+TEST(DamagedPictureTest, TruncatedJpegKeepsTheRowsThatArrived) {
+  const Picture picture = DecodePicture(Fixture("truncated.jpg"));
+  ASSERT_FALSE(picture.Empty());
+  EXPECT_EQ(picture.width, 32);
+  EXPECT_EQ(picture.height, 64);
+  EXPECT_TRUE(Near(Px(picture, 0, 4, 4), kRed, 8));
+  EXPECT_EQ(Px(picture, 0, 31, 63) >> 24, 0xFFu);
+}
+
+TEST(DamagedPictureTest, TruncatedGifKeepsTheFramesThatArrived) {
+  const Picture whole = DecodePicture(Fixture("anim.gif"));
+  const Picture cut = DecodePicture(Fixture("truncated.gif"));
+  ASSERT_EQ(cut.frames.size(), 2u);
+  EXPECT_EQ(cut.frames[0].pixels, whole.frames[0].pixels);
+  EXPECT_EQ(cut.frames[1].pixels, whole.frames[1].pixels);
+  EXPECT_EQ(cut.frames[1].delay_ms, 200);
+}
+
+TEST(DamagedPictureTest, UnusableInputGivesAnEmptyPicture) {
+  const Bytes garbage = Fixture("garbage.bin");
+  const Bytes baseline = Fixture("baseline.jpg");
+  const Bytes anim = Fixture("anim.gif");
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"nothing", {}},
+      {"garbage", garbage},
+      {"a lone JPEG start", {0xFF, 0xD8}},
+      {"JPEG start then garbage", Concat("\xFF\xD8\xFF", garbage)},
+      {"JPEG tables only", Bytes(baseline.begin(), baseline.begin() + 120)},
+      {"PNG signature then garbage", Concat("\x89PNG\r\n\x1a\n", garbage)},
+      {"truncated PNG", Fixture("truncated.png")},
+      {"GIF signature then garbage", Concat("GIF89a", garbage)},
+      {"GIF screen without frames", Bytes(anim.begin(), anim.begin() + 25)},
+      {"text", Concat("hello, picture box", {})},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(DecodePicture(c.bytes).Empty()) << c.name;
+  }
+}
+
+// A progressive file may repeat its scans; past a few hundred it is only there to burn time.
+TEST(DamagedPictureTest, EndlesslyRepeatedJpegScansAreRefused) {
+  const Bytes original = Fixture("progressive.jpg");
+  const Bytes sos = {0xFF, 0xDA};
+  const auto last_scan =
+      std::find_end(original.begin(), original.end(), sos.begin(), sos.end()) - original.begin();
+  ASSERT_EQ(original[original.size() - 2], 0xFF);
+  ASSERT_EQ(original.back(), 0xD9);
+  const auto repeated = [&](int times) {
+    Bytes out(original.begin(), original.begin() + last_scan);
+    for (int i = 0; i < times; ++i)
+      out.insert(out.end(), original.begin() + last_scan, original.end() - 2);
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+  };
+  EXPECT_FALSE(DecodePicture(repeated(20)).Empty());
+  EXPECT_TRUE(DecodePicture(repeated(1000)).Empty());
+}
+
+// The resident peak of this process since the last reset, in KB; nullopt where not offered.
+std::optional<long> PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return std::nullopt;
+}
+
+bool ResetPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+
+// Headers claiming a huge picture must be refused from the header alone: a decoder that trusted
+// them would fill a buffer of hundreds of megabytes (or fail to) before noticing.
+TEST(DamagedPictureTest, AbsurdSizesAreRefusedBeforeAllocating) {
+  const char* files[] = {"huge_side.jpg",   "huge_area.jpg", "huge_side.png", "huge_area.png",
+                         "huge_screen.gif", "huge_area.gif", "huge_frame.gif"};
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    const Bytes bytes = Fixture(file);
+    const bool measured = ResetPeakResident();
+    const std::optional<long> before = PeakResidentKb();
+    EXPECT_TRUE(DecodePicture(bytes).Empty());
+    const std::optional<long> after = PeakResidentKb();
+    if (measured && before && after) {
+      EXPECT_LT(*after - *before, 32 * 1024);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+Picture MakePicture(int width, int height, std::vector<std::uint32_t> pixels) {
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.frames.push_back({0, std::move(pixels)});
+  return picture;
+}
+
+TEST(DrawPictureStretchedTest, EnlargedCornersKeepTheirColours) {
+  const Picture picture = MakePicture(2, 2, {kRed, kGreen, kBlue, kWhite});
+  Canvas canvas;
+  canvas.Resize(50, 50);
+  DrawPictureStretched(canvas, picture, 0, {5, 5, 40, 40});
+  EXPECT_EQ(canvas.At(5, 5), kRed);
+  EXPECT_EQ(canvas.At(44, 5), kGreen);
+  EXPECT_EQ(canvas.At(5, 44), kBlue);
+  EXPECT_EQ(canvas.At(44, 44), kWhite);
+  // Nothing outside the box.
+  EXPECT_EQ(canvas.At(4, 5), 0u);
+  EXPECT_EQ(canvas.At(45, 44), 0u);
+  EXPECT_EQ(canvas.At(5, 45), 0u);
+}
+
+TEST(DrawPictureStretchedTest, ShrinkingAveragesAndIgnoresTransparentColour) {
+  // A black and white checkerboard shrunk by two becomes an even grey.
+  Picture checker = MakePicture(4, 4, {});
+  for (int i = 0; i < 16; ++i) {
+    checker.frames[0].pixels.push_back(((i % 4) + (i / 4)) % 2 ? kWhite : kBlack);
+  }
+  Canvas canvas;
+  canvas.Resize(2, 2);
+  DrawPictureStretched(canvas, checker, 0, {0, 0, 2, 2});
+  for (std::uint32_t p : canvas.pixels) EXPECT_TRUE(Near(p, 0xFF808080, 1));
+
+  // A transparent red pixel lends no red to the blue beside it, only transparency.
+  const Picture half = MakePicture(2, 1, {0x00FF0000, kBlue});
+  canvas.Resize(1, 1);
+  DrawPictureStretched(canvas, half, 0, {0, 0, 1, 1});
+  EXPECT_TRUE(Near(canvas.At(0, 0), 0x800000FF, 1));
+}
+
+TEST(DrawPictureStretchedTest, RespectsClipOpacityAndBadFrames) {
+  const Picture red = MakePicture(1, 1, {kRed});
+  Canvas canvas;
+  canvas.Resize(10, 10);
+  canvas.FillRect({0, 0, 10, 10}, kWhite);
+  canvas.clip = {0, 0, 5, 10};
+  DrawPictureStretched(canvas, red, 0, {-20, 0, 40, 10}, 128);
+  EXPECT_TRUE(Near(canvas.At(0, 0), 0xFFFF7F7F, 1));
+  EXPECT_TRUE(Near(canvas.At(4, 9), 0xFFFF7F7F, 1));
+  EXPECT_EQ(canvas.At(5, 0), kWhite);
+
+  canvas.clip = {0, 0, 10, 10};
+  DrawPictureStretched(canvas, red, 1, {0, 0, 10, 10});
+  DrawPictureStretched(canvas, Picture{}, 0, {0, 0, 10, 10});
+  DrawPictureStretched(canvas, red, 0, {0, 0, 0, 10});
+  EXPECT_EQ(canvas.At(9, 9), kWhite);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Animation timing
+
+TEST(AnimationTest, FrameAtAndNextChangeFollowTheDelays) {
+  Picture picture = MakePicture(1, 1, {kRed});
+  for (int delay : {200, 100, 50}) picture.frames.push_back({delay, {kRed}});
+  picture.frames[0].delay_ms = 300;  // loop: 300 + 200 + 100 + 50 = 650
+  const struct {
+    std::uint64_t elapsed;
+    size_t frame;
+    std::uint64_t next_change;
+  } cases[] = {
+      {0, 0, 300},   {299, 0, 300},
+      {300, 1, 500}, {499, 1, 500},
+      {500, 2, 600}, {599, 2, 600},
+      {600, 3, 650}, {649, 3, 650},
+      {650, 0, 950}, {650 * 1000 + 300, 1, 650 * 1000 + 500},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FrameAt(picture, c.elapsed), c.frame) << c.elapsed;
+    EXPECT_EQ(NextFrameChange(picture, c.elapsed), c.next_change) << c.elapsed;
+  }
+}
+
+TEST(AnimationTest, StillPicturesNeverChange) {
+  const Picture still = MakePicture(1, 1, {kRed});
+  EXPECT_EQ(FrameAt(still, 12345), 0u);
+  EXPECT_EQ(NextFrameChange(still, 12345), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(FrameAt(Picture{}, 7), 0u);
+  EXPECT_EQ(NextFrameChange(Picture{}, 7), std::numeric_limits<std::uint64_t>::max());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Canvas
+
+TEST(CanvasTest, BlendAndFillFollowStraightAlphaOverAndTheClip) {
+  Canvas canvas;
+  canvas.Resize(4, 4);
+  EXPECT_EQ(canvas.pixels, std::vector<std::uint32_t>(16, 0u));
+
+  canvas.Blend(0, 0, 0x80FF0000);  // half red over nothing stays half red
+  EXPECT_EQ(canvas.At(0, 0), 0x80FF0000u);
+  canvas.Blend(1, 0, kBlue);
+  canvas.Blend(1, 0, 0x80FFFFFF);  // half white over opaque blue
+  EXPECT_TRUE(Near(canvas.At(1, 0), 0xFF8080FF, 1));
+  canvas.Blend(2, 0, 0x80FF0000);
+  canvas.Blend(2, 0, 0x800000FF);  // half blue over half red: 3/4 covered, blue weighs double
+  EXPECT_TRUE(Near(canvas.At(2, 0), 0xC05500AA, 1));
+  canvas.Blend(-1, 0, kRed);  // outside: ignored
+  canvas.Blend(4, 4, kRed);
+
+  canvas.clip = {1, 1, 2, 2};
+  canvas.FillRect({0, 0, 4, 4}, kGreen);
+  canvas.Blend(0, 1, kGreen);  // outside the clip
+  EXPECT_EQ(canvas.At(0, 1), 0u);
+  EXPECT_EQ(canvas.At(1, 1), kGreen);
+  EXPECT_EQ(canvas.At(2, 2), kGreen);
+  EXPECT_EQ(canvas.At(3, 3), 0u);
+  canvas.FillRect({0, 0, 4, 4}, 0x80000000);
+  EXPECT_TRUE(Near(canvas.At(1, 1), 0xFF008000, 1));
+  EXPECT_EQ(canvas.At(3, 1), 0u);
+}
+
+TEST(CanvasTest, SavedPngDecodesToTheSamePixels) {
+  Canvas canvas;
+  canvas.Resize(5, 3);
+  canvas.FillRect({0, 0, 5, 3}, 0xFF102030);
+  canvas.FillRect({1, 1, 2, 1}, 0x80FF8000);  // over opaque: stays opaque
+  canvas.pixels[4] = 0x40C0D0E0;              // a translucent pixel as it is
+  canvas.pixels[14] = 0;
+  test::TempDir dir;
+  const std::string path = dir.File("shot.png");
+  ASSERT_TRUE(SaveCanvasPng(canvas, path));
+  const std::optional<std::string> text = test::ReadFileText(path);
+  ASSERT_TRUE(text);
+  const Picture back = DecodePicture(Bytes(text->begin(), text->end()));
+  ASSERT_EQ(back.width, 5);
+  ASSERT_EQ(back.height, 3);
+  EXPECT_EQ(back.frames.at(0).pixels, canvas.pixels);
+
+  EXPECT_FALSE(SaveCanvasPng(Canvas{}, dir.File("empty.png")));
+  EXPECT_FALSE(SaveCanvasPng(canvas, dir.File("no/such/folder/shot.png")));
+}
+
+}  // namespace
+}  // namespace tw

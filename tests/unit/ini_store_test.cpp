@@ -1,0 +1,314 @@
+// The INI store. Most rules are covered by the cases in tests/fixtures/ini: each case is a
+// starting file (NAME.ini, absent for "no file"), a list of steps (NAME.steps) and the exact
+// bytes expected on disk afterwards (NAME.after; absent means the file is as it was, or still
+// missing). A step line is "read<TAB>section<TAB>key<TAB>expected" or
+// "write<TAB>section<TAB>key<TAB>value"; "\t", "\\" and "\xHH" are escapes; "#" starts a note.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/gbk.h"
+#include "runtime/runtime.h"
+#include "tests/common/temp_dir.h"
+
+namespace tw {
+namespace {
+
+using test::FileExists;
+using test::ReadFileText;
+using test::TempDir;
+using test::WriteFileText;
+
+const std::string kCaseFolder = std::string(TW_FIXTURES_DIR) + "/ini";
+
+std::string Unescape(std::string_view field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '\\' || i + 1 >= field.size()) {
+      out += field[i];
+    } else if (field[i + 1] == 't') {
+      out += '\t';
+      ++i;
+    } else if (field[i + 1] == 'x' && i + 3 < field.size()) {
+      out += static_cast<char>(std::stoi(std::string(field.substr(i + 2, 2)), nullptr, 16));
+      i += 3;
+    } else {
+      out += field[++i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t tab = line.find('\t', start);
+    fields.push_back(Unescape(std::string_view(line).substr(start, tab - start)));
+    if (tab == std::string::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+std::vector<std::string> CaseNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(kCaseFolder)) {
+    if (entry.path().extension() == ".steps") names.push_back(entry.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class IniCase : public testing::TestWithParam<std::string> {};
+
+TEST_P(IniCase, StepsGiveTheExpectedValuesAndBytes) {
+  const std::string base = kCaseFolder + "/" + GetParam();
+  TempDir dir;
+  const std::string path = dir.File("case.tnw");
+  const auto before = ReadFileText(base + ".ini");
+  if (before) WriteFileText(path, *before);
+
+  const auto steps = ReadFileText(base + ".steps");
+  ASSERT_TRUE(steps) << "cannot read " << base << ".steps";
+  std::istringstream lines(*steps);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    if (line.empty() || line[0] == '#') continue;
+    SCOPED_TRACE(GetParam() + ".steps:" + std::to_string(number) + ": " + line);
+    const std::vector<std::string> fields = SplitTabs(line);
+    ASSERT_EQ(fields.size(), 4u) << "a step has four fields";
+    if (fields[0] == "read") {
+      EXPECT_EQ(ReadIniValue(path, fields[1], fields[2]), fields[3]);
+    } else if (fields[0] == "write") {
+      EXPECT_TRUE(WriteIniValue(path, fields[1], fields[2], fields[3]));
+    } else {
+      FAIL() << "unknown step";
+    }
+  }
+
+  const auto after = ReadFileText(base + ".after");
+  const auto now = ReadFileText(path);
+  if (after) {
+    ASSERT_TRUE(now) << "the file was not written";
+    EXPECT_EQ(testing::PrintToString(*now), testing::PrintToString(*after));
+  } else if (before) {
+    EXPECT_EQ(now, before) << "reads changed the file";
+  } else {
+    EXPECT_FALSE(now) << "reads created the file";
+  }
+  // Nothing but the file itself is left behind (no temporary files).
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                          std::filesystem::directory_iterator()),
+            now ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, IniCase, testing::ValuesIn(CaseNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
+
+// ---- Reads -------------------------------------------------------------------------------------
+
+TEST(ReadIniValue, CutsLongValuesAt10239Bytes) {
+  TempDir dir;
+  const std::string path = dir.File("long.tnw");
+  const struct {
+    std::string stored;     // UTF-8, as written
+    std::size_t read_size;  // bytes of the UTF-8 text read back
+  } cases[] = {
+      {std::string(10239, 'a'), 10239},
+      {std::string(10240, 'a'), 10239},
+      {std::string(20000, 'a'), 10239},
+      // 10,238 bytes and then a two-byte character: the half that fits is dropped.
+      {std::string(10238, 'a') + "战", 10238},
+      {std::string(10237, 'a') + "战士", 10237 + 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.size());
+    ASSERT_TRUE(WriteIniValue(path, "s", "k", c.stored));
+    const std::string value = ReadIniValue(path, "s", "k");
+    EXPECT_EQ(value.size(), c.read_size);
+    EXPECT_EQ(value, c.stored.substr(0, c.read_size));
+  }
+  // The cut counts the value without its quotes and blanks.
+  WriteFileText(path, "[s]\r\nk=  \"" + std::string(10239, 'b') + "\"  \r\n");
+  EXPECT_EQ(ReadIniValue(path, "s", "k"), std::string(10239, 'b'));
+}
+
+TEST(ReadIniValue, MissingPartsGiveTheDefault) {
+  TempDir dir;
+  const std::string path = dir.File("d.tnw");
+  EXPECT_EQ(ReadIniValue(path, "s", "k", "fallback"), "fallback");
+  ASSERT_TRUE(WriteIniValue(path, "s", "k", ""));
+  EXPECT_EQ(ReadIniValue(path, "s", "k", "fallback"), "") << "an empty value is a value";
+  EXPECT_EQ(ReadIniValue(path, "s", "other", "fallback"), "fallback");
+  EXPECT_EQ(ReadIniValue(path, "t", "k", "默认"), "默认");
+}
+
+TEST(ReadIniValue, EmptyNamesTouchNoFile) {
+  TempDir dir;
+  const std::string path = dir.File("e.tnw");
+  const struct {
+    std::string_view path, section, key;
+  } cases[] = {
+      {"", "s", "k"},  {" \t\x01", "s", "k"},   {path, "", "k"},
+      {path, "s", ""}, {path, "\x20\x1f", "k"}, {path, "s", "\n\r"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadIniValue(c.path, c.section, c.key, "unused"), "");
+  }
+  EXPECT_FALSE(FileExists(path));
+}
+
+TEST(ReadIniValue, UnreadablePlacesReadAsMissing) {
+  TempDir dir;
+  EXPECT_EQ(ReadIniValue(dir.Path(), "s", "k"), "");  // a folder
+  EXPECT_EQ(ReadIniValue(dir.File("no/such/folder.tnw"), "s", "k"), "");
+  EXPECT_EQ(ReadIniValue("/dev/null", "s", "k"), "");
+}
+
+TEST(ReadIniValue, RelativePathsStartAtTheCurrentFolder) {
+  TempDir dir;
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  EXPECT_TRUE(WriteIniValue("rel.tnw", "s", "k", "v"));
+  EXPECT_EQ(ReadIniValue("  rel.tnw", "s", "k"), "v") << "leading blanks of the path skipped";
+  std::filesystem::current_path(old);
+  EXPECT_TRUE(FileExists(dir.File("rel.tnw")));
+}
+
+// ---- Writes ------------------------------------------------------------------------------------
+
+TEST(WriteIniValue, StoresGbkWithCrLf) {
+  TempDir dir;
+  const std::string path = dir.File("js.tnw");
+  ASSERT_TRUE(WriteIniValue(path, "个人信息", "角色名", "雷霆"));
+  ASSERT_TRUE(WriteIniValue(path, "属性", "总血量", ToText(126 + 126 * 0.05)));
+  EXPECT_EQ(ReadFileText(path),
+            Utf8ToGbk("[个人信息]\r\n角色名=雷霆\r\n[属性]\r\n总血量=132.3\r\n"));
+  EXPECT_EQ(ToInt(ReadIniValue(path, "属性", "总血量")), 132);
+}
+
+// Fills the disk for the current process: writes past `bytes` fail with EFBIG (the signal
+// that would kill the process is ignored while this lives). Works for root as well.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    m_old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = m_old;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    signal(SIGXFSZ, m_old_handler);
+  }
+
+ private:
+  rlimit m_old{};
+  sighandler_t m_old_handler;
+};
+
+TEST(WriteIniValue, AFailedWriteChangesNothing) {
+  TempDir dir;
+  const std::string path = dir.File("hb.tnw");
+  ASSERT_TRUE(WriteIniValue(path, "货币", "金钻", "5"));
+  ASSERT_TRUE(WriteIniValue(path, "备注", "长", std::string(400, 'x')));
+  const auto before = ReadFileText(path);
+
+  testing::internal::CaptureStderr();
+  {
+    // Room for the old file's size (and for the short log line), not for anything longer.
+    FileSizeLimit full_disk(before->size());
+    EXPECT_FALSE(WriteIniValue(path, "货币", "金钻", "100"));
+    EXPECT_FALSE(WriteIniValue(path, "货币", "银币", "1"));
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(ReadFileText(path), before);
+  EXPECT_EQ(ReadIniValue(path, "货币", "金钻"), "5");
+  // Logged once for the path, however often it fails.
+  EXPECT_NE(log.find(path), std::string::npos) << log;
+  EXPECT_EQ(log.find(path), log.rfind(path)) << log;
+  // The temporary file went away with the failure.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST(WriteIniValue, AReadOnlyFolderFailsWithoutHarm) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  TempDir dir;
+  const std::string path = dir.File("hb.tnw");
+  ASSERT_TRUE(WriteIniValue(path, "货币", "金钻", "5"));
+  const auto before = ReadFileText(path);
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(WriteIniValue(path, "货币", "金钻", "0"));
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  EXPECT_EQ(ReadFileText(path), before);
+}
+
+TEST(WriteIniValue, RefusesWhatWouldDamageTheFile) {
+  TempDir dir;
+  const std::string path = dir.File("s.tnw");
+  ASSERT_TRUE(WriteIniValue(path, "s", "k", "v"));
+  const auto before = ReadFileText(path);
+  const std::string missing_folder = dir.File("missing/folder.tnw");
+  const struct {
+    std::string_view path, section, key, value;
+  } cases[] = {
+      {"", "s", "k", "v"},
+      {path, "s", "k", "two\r\nlines"},
+      {path, "s\n[t]", "k", "v"},
+      {path, "s", "k\n", "v"},
+      {path, "s", "k", std::string_view("zero\0byte", 9)},
+      {dir.Path(), "s", "k", "v"},  // a folder
+      {missing_folder, "s", "k", "v"},
+  };
+  testing::internal::CaptureStderr();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_FALSE(WriteIniValue(c.path, c.section, c.key, c.value));
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadFileText(path), before);
+}
+
+TEST(WriteIniValue, KeepsTheFilesPermissions) {
+  TempDir dir;
+  const std::string path = dir.File("p.tnw");
+  ASSERT_TRUE(WriteIniValue(path, "s", "k", "1"));
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  ASSERT_TRUE(WriteIniValue(path, "s", "k", "2"));
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST(WriteIniValue, ASecondRoleCreationKeepsOtherKeys) {
+  TempDir dir;
+  const std::string role = dir.File("js.tnw");
+  ASSERT_TRUE(WriteIniValue(role, "个人信息", "角色名", "甲"));
+  ASSERT_TRUE(WriteIniValue(role, "形象", "当前形象", "银河奥特曼"));
+  ASSERT_TRUE(WriteIniValue(role, "个人信息", "角色名", "乙"));
+  EXPECT_EQ(ReadIniValue(role, "个人信息", "角色名"), "乙");
+  EXPECT_EQ(ReadIniValue(role, "形象", "当前形象"), "银河奥特曼");
+  EXPECT_EQ(ReadFileText(role),
+            Utf8ToGbk("[个人信息]\r\n角色名=乙\r\n[形象]\r\n当前形象=银河奥特曼\r\n"));
+}
+
+}  // namespace
+}  // namespace tw
