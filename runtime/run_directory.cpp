@@ -14,6 +14,7 @@ namespace {
 
 std::mutex g_mutex;
 bool g_known = false;
+bool g_pinned = false;  // set by tests: InitRunDirectory keeps it
 std::string g_run_directory;
 
 // The executable's folder without a trailing separator. The root folder gives an empty text,
@@ -39,6 +40,10 @@ std::string CurrentFolder() {
 }  // namespace
 
 bool InitRunDirectory() {
+  {
+    std::lock_guard lock(g_mutex);
+    if (g_pinned) return chdir(g_run_directory.empty() ? "/" : g_run_directory.c_str()) == 0;
+  }
   std::string folder;
   bool ok = FindExecutableFolder(folder);
   if (ok && chdir(folder.empty() ? "/" : folder.c_str()) != 0) ok = false;
@@ -56,6 +61,7 @@ void SetRunDirectoryForTesting(std::string dir) {
   std::lock_guard lock(g_mutex);
   g_run_directory = std::move(dir);
   g_known = true;
+  g_pinned = true;
 }
 
 std::string GetRunDirectory() {

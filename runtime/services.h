@@ -15,7 +15,8 @@ namespace tw {
 // Returns false when the executable's folder cannot be found or entered; the run directory is
 // then the current directory, so the program still has one place for its files.
 bool InitRunDirectory();
-// Replaces the run directory GetRunDirectory reports (the current directory is not changed).
+// Pins the run directory GetRunDirectory reports; a later InitRunDirectory keeps it and makes it
+// the current directory.
 void SetRunDirectoryForTesting(std::string dir);
 
 // ---- Random -----------------------------------------------------------------------------------

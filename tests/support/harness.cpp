@@ -61,7 +61,6 @@ int Harness::Run(int (*entry)()) {
 }
 
 bool Harness::OnIdle() {
-  SetRunDirectoryForTesting(m_run_dir);  // RuntimeInit points it back at the executable's folder
   if (IsMessageBoxOpen() && auto_close_messages) {
     CloseMessageBox();
     return true;

@@ -1,0 +1,822 @@
+// Bad and hostile input of the kinds a player meets: save and content files that are cut off,
+// garbage, huge, re-saved by an editor in UTF-8 or with old Mac line ends, a folder where a file
+// belongs, a file nobody may read; pictures that lie about their size; an avatar server that
+// hangs, never stops sending, resets the connection or redirects in a loop. Every case plays the
+// real game from its saved files: the start button, the hall, a battle where one writes. Then
+// nothing has crashed or hung, and every save file is still whole: what the game had no reason
+// to write is byte for byte what it was, and what it wrote parses back.
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "game/globals.h"
+#include "game/program.h"
+#include "game/windows/windows.h"
+#include "kit/controls.h"
+#include "runtime/gbk.h"
+#include "runtime/runtime.h"
+#include "runtime/services.h"
+#include "runtime/testing.h"
+#include "tests/common/loopback_http_server.h"
+#include "tests/support/harness.h"
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::HttpReply;
+using test::HttpRequest;
+using test::LoopbackHttpServer;
+using testing::Harness;
+
+// The longest value a read hands over: the profile reader's buffer less its terminating zero.
+constexpr std::size_t kValueCut = 10'239;
+constexpr std::size_t kHugeValueBytes = 50u << 20;
+
+std::string PictureFixture(std::string_view name) {
+  std::ifstream in(std::string(TW_FIXTURES_DIR) + "/pictures/" + std::string(name),
+                   std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string Gbk(std::string_view utf8) {
+  return Utf8ToGbk(utf8);
+}
+
+std::string Repeat(std::string_view unit, std::size_t times) {
+  std::string out;
+  out.reserve(unit.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out.append(unit);
+  return out;
+}
+
+// Replaces the one occurrence of `from`; a missing one fails the test that relied on it.
+std::string ReplaceOnce(std::string text, std::string_view from, std::string_view to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "not in the file: " << from;
+    return text;
+  }
+  return text.replace(at, from.size(), to);
+}
+
+// The hall's value labels and what they show for the whole save that every case starts from.
+const std::vector<std::pair<std::string, std::string>>& WholeHall() {
+  static const std::vector<std::pair<std::string, std::string>> kLabels = {
+      {"昵称", "勇者"},     {"职业", "战士"},     {"等级", "1"},        {"军衔", "列兵"},
+      {"银币", "100"},      {"金钻", "5"},        {"当前经验", "10"},   {"升级经验", "100"},
+      {"当前血量", "100"},  {"总血量", "120"},    {"当前魔法", "40"},   {"总魔法", "50"},
+      {"攻击", "15"},       {"防御", "15"},       {"地图名", "新手村"}, {"NPC", "村长"},
+      {"怪物1", "史莱姆"},  {"怪物2", "野狼"},    {"BOSS", "树妖王"},
+  };
+  return kLabels;
+}
+
+using Shown = std::map<std::string, std::string>;
+
+// Labels left empty when a file gives nothing at all.
+Shown Empty(std::initializer_list<const char*> labels) {
+  Shown shown;
+  for (const char* label : labels) shown[label] = "";
+  return shown;
+}
+
+// Everything the role file feeds: its own labels, the level's need (looked up under the level)
+// and the whole map panel (named by the role's map).
+Shown RoleFileLost() {
+  return Empty({"昵称", "职业", "等级", "军衔", "当前经验", "升级经验", "当前血量", "总血量",
+                "当前魔法", "总魔法", "攻击", "防御", "地图名", "NPC", "怪物1", "怪物2", "BOSS"});
+}
+
+Shown MapFileLost() {
+  return Empty({"NPC", "怪物1", "怪物2", "BOSS"});
+}
+
+// ---- Ways to spoil a file ---------------------------------------------------------------------
+
+using Spoiler = std::function<std::string(const std::string& whole)>;
+
+// Cut off `keep` bytes into the first place where `marker` (a UTF-8 text, GBK on disk) stands.
+Spoiler CutInto(std::string marker, std::size_t keep) {
+  return [marker, keep](const std::string& whole) {
+    const std::size_t at = whole.find(Gbk(marker));
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "not in the file: " << marker;
+      return whole;
+    }
+    return whole.substr(0, at + keep);
+  };
+}
+
+// Random bytes, NULs, line ends, brackets and "=" among them, the same on every run.
+Spoiler Garbage(std::size_t size) {
+  return [size](const std::string&) {
+    std::mt19937 random(20240611);
+    std::string bytes(size, '\0');
+    for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
+    for (std::size_t i = 0; i < size; i += 61) bytes[i] = '\0';
+    return bytes;
+  };
+}
+
+// What a text editor that saves in UTF-8 makes of the file.
+Spoiler ResavedAsUtf8(bool with_bom) {
+  return [with_bom](const std::string& whole) {
+    return std::string(with_bom ? "\xEF\xBB\xBF" : "") + GbkToUtf8(whole);
+  };
+}
+
+// One value typed in by hand from a UTF-8 terminal, into a file that is GBK otherwise.
+Spoiler ValueTypedInUtf8(std::string key, std::string value) {
+  return [key, value](const std::string& whole) {
+    return ReplaceOnce(whole, Gbk(key + "=" + value), Gbk(key + "=") + value);
+  };
+}
+
+Spoiler CrOnlyLineEnds() {
+  return [](const std::string& whole) {
+    std::string out;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      if (whole[i] == '\r' && i + 1 < whole.size() && whole[i + 1] == '\n') ++i;
+      out += whole[i] == '\n' ? '\r' : whole[i];
+    }
+    return out;
+  };
+}
+
+Spoiler FirstHalf() {
+  return [](const std::string& whole) { return whole.substr(0, whole.size() / 2); };
+}
+
+Spoiler Unchanged() {
+  return [](const std::string& whole) { return whole; };
+}
+
+// What stands where the file belongs.
+enum class Standing {
+  File,        // the spoiled bytes
+  Folder,      // an empty folder of the file's name
+  Unreadable,  // the file's whole bytes, with every permission taken away
+};
+
+// ---- Watching the run directory --------------------------------------------------------------
+
+struct Entry {
+  bool folder = false;
+  fs::perms perms = fs::perms::none;
+  std::string bytes;
+};
+
+// Every entry under the run directory, by its path there ("/js.tnw").
+std::map<std::string, Entry> Snapshot(const Harness& h) {
+  std::map<std::string, Entry> entries;
+  for (const auto& item : fs::recursive_directory_iterator(h.RunDir())) {
+    Entry e;
+    e.folder = item.is_directory();
+    e.perms = item.symlink_status().permissions();
+    if (!e.folder) {
+      std::ifstream in(item.path(), std::ios::binary);
+      std::ostringstream out;
+      out << in.rdbuf();
+      e.bytes = out.str();
+    }
+    entries["/" + fs::relative(item.path(), h.RunDir()).string()] = std::move(e);
+  }
+  return entries;
+}
+
+// Everything but the files the game may write is as it was; nothing else appeared (no
+// temporary file of a write either).
+void ExpectUntouchedBut(const std::map<std::string, Entry>& before,
+                        const std::map<std::string, Entry>& after,
+                        const std::set<std::string>& may_write) {
+  std::set<std::string> names;
+  for (const auto& [name, e] : before) names.insert(name);
+  for (const auto& [name, e] : after) names.insert(name);
+  for (const std::string& name : names) {
+    if (may_write.count(name)) continue;
+    auto was = before.find(name);
+    auto is = after.find(name);
+    if (was == before.end()) {
+      ADD_FAILURE() << "appeared: " << name;
+      continue;
+    }
+    if (is == after.end()) {
+      ADD_FAILURE() << "lost: " << name;
+      continue;
+    }
+    EXPECT_EQ(is->second.folder, was->second.folder) << name;
+    EXPECT_EQ(is->second.perms, was->second.perms) << name;
+    // Not EXPECT_EQ: a failure would print up to 50 MB.
+    EXPECT_TRUE(is->second.bytes == was->second.bytes)
+        << name << " changed: " << was->second.bytes.size() << " bytes before, "
+        << is->second.bytes.size() << " after";
+  }
+}
+
+// Peak address space of the process: it grows with every allocation that succeeds, even one
+// never touched, so a decoder that believed a lying header would show here.
+long long PeakAddressSpaceBytes() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmPeak:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
+  }
+  return -1;
+}
+
+// Takes away this thread's power to read or search what its permissions forbid, which a test
+// running as root otherwise keeps: the game runs on this thread, so it meets the file the way a
+// player's own account would. Given back on destruction.
+class WithoutFileOverride {
+ public:
+  WithoutFileOverride() {
+    m_header.version = _LINUX_CAPABILITY_VERSION_3;
+    m_header.pid = 0;
+    if (syscall(SYS_capget, &m_header, m_saved) != 0) return;
+    __user_cap_data_struct reduced[2];
+    std::memcpy(reduced, m_saved, sizeof reduced);
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
+  }
+  ~WithoutFileOverride() {
+    if (m_dropped) syscall(SYS_capset, &m_header, m_saved);
+  }
+  WithoutFileOverride(const WithoutFileOverride&) = delete;
+  WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
+
+ private:
+  __user_cap_header_struct m_header{};
+  __user_cap_data_struct m_saved[2]{};
+  bool m_dropped = false;
+};
+
+bool CanOpenForReading(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char c;
+  return in.is_open() && (in.read(&c, 1) || in.eof());
+}
+
+// ---- The world every case starts from --------------------------------------------------------
+
+// A returning player in the hall's map "新手村", whose first monster falls to one blow. Every
+// HTTP request goes to a loopback server through the proxy setting: the avatar and the monster's
+// picture are real pictures unless a case says otherwise.
+class HostileInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGlobalsForTesting();
+    setenv("http_proxy", server.Origin().c_str(), 1);
+    setenv("no_proxy", "", 1);
+    setenv("NO_PROXY", "", 1);
+    server.Handle([avatar = avatar_png, monster = monster_png](const HttpRequest& request) {
+      if (request.target.find("/headimg_dl?") != std::string::npos) {
+        return HttpReply::Ok(avatar, "image/png");
+      }
+      if (request.target.ends_with("/slime.png")) return HttpReply::Ok(monster, "image/png");
+      return HttpReply::WithStatus(404, "Not Found", "");
+    });
+    WriteWholeSave();
+  }
+  void TearDown() override {
+    unsetenv("http_proxy");
+    unsetenv("no_proxy");
+    unsetenv("NO_PROXY");
+    SetFetchTimeoutsForTesting(kFetchConnectTimeoutMs, kFetchTotalTimeoutMs);
+    SetFetchBodyCapForTesting(kFetchBodyCap);
+  }
+
+  void Set(std::string_view file, std::string_view section, std::string_view key,
+           std::string_view value) {
+    ASSERT_TRUE(WriteIniValue(h.PathOf(file), section, key, value)) << file << " " << key;
+  }
+  std::string Stored(std::string_view file, std::string_view section, std::string_view key) {
+    return ReadIniValue(h.PathOf(file), section, key);
+  }
+
+  void WriteWholeSave() {
+    Set("/csh.tnw", "初始化", "完成", "2333");
+    Set("/js.tnw", "个人信息", "职业", "战士");
+    Set("/js.tnw", "个人信息", "QQ", "10001");
+    Set("/js.tnw", "个人信息", "角色名", "勇者");
+    Set("/js.tnw", "个人信息", "等级", "1");
+    Set("/js.tnw", "军衔", "阶级", "列兵");
+    Set("/js.tnw", "地图", "位置", "新手村");
+    Set("/js.tnw", "属性", "总血量", "120");
+    Set("/js.tnw", "属性", "当前血量", "100");
+    Set("/js.tnw", "属性", "总魔法", "50");
+    Set("/js.tnw", "属性", "当前魔法", "40");
+    Set("/js.tnw", "属性", "攻击", "15");
+    Set("/js.tnw", "属性", "防御", "15");
+    Set("/js.tnw", "属性", "当前经验", "10");
+    Set("/js.tnw", "进度", "主线", "1");
+    Set("/js.tnw", "形象", "当前形象", "超级赛亚人");
+    Set("/hb.tnw", "货币", "金钻", "5");
+    Set("/hb.tnw", "货币", "银币", "100");
+    Set("/jn.tnw", "当前技能", "技能1", "火球术");
+    Set("/jn.tnw", "当前技能", "技能2", "冰箭");
+    Set("/jn.tnw", "当前技能", "技能3", "雷击");
+    Set("/jn.tnw", "当前技能", "技能4", "治疗");
+    Set("/dj.tnw", "升级所需经验", "1", "100");
+    Set("/dj.tnw", "升级所需经验", "2", "200");
+    fs::create_directories(h.PathOf("/map"));
+    fs::create_directories(h.PathOf("/monster"));
+    Set("/map/新手村.tnw", "地图", "NPC", "村长");
+    Set("/map/新手村.tnw", "地图", "怪物1", "史莱姆");
+    Set("/map/新手村.tnw", "地图", "怪物2", "野狼");
+    Set("/map/新手村.tnw", "地图", "BOSS", "树妖王");
+    h.PutFile("/map/img/新手村.tnw", map_jpg);
+    Set("/monster/史莱姆.tnw", "怪物", "图片", server.Url("/slime.png"));
+    Set("/monster/史莱姆.tnw", "怪物", "总血量", "1");
+    Set("/monster/史莱姆.tnw", "怪物", "攻击", "10");
+    Set("/monster/史莱姆.tnw", "怪物", "防御", "5");
+    Set("/monster/史莱姆.tnw", "奖励", "经验", "25");
+  }
+
+  // Puts the spoiled form of a file of the whole save in its place.
+  void Spoil(const std::string& file, Standing standing, const Spoiler& spoiler) {
+    const std::string path = h.PathOf(file);
+    const std::string whole = h.FileBytes(file);
+    fs::remove(path);
+    switch (standing) {
+      case Standing::File:
+        h.PutFile(file, spoiler(whole));
+        break;
+      case Standing::Folder:
+        fs::create_directories(path);
+        break;
+      case Standing::Unreadable:
+        h.PutFile(file, whole);
+        fs::permissions(path, fs::perms::none);
+        break;
+    }
+  }
+
+  // ---- The player's steps ----
+
+  void PressStart() {
+    h.Then([this] { h.Press(StartWindow, "按钮EX1"); });
+  }
+  // Into the battle against the first monster, one blow, and back in the hall.
+  void FightFirstMonster() {
+    h.Then([this] { h.MouseDownOn(HallWindow, "怪物1"); });
+    h.Then([this] {
+      ASSERT_TRUE(IsWindowShown(BattleWindow));
+      h.Press(BattleWindow, "攻击");
+    });
+    h.Then([] {
+      EXPECT_FALSE(IsWindowLoaded(BattleWindow));
+      EXPECT_TRUE(IsWindowTakingInput(HallWindow));
+    });
+  }
+  void Run() { EXPECT_EQ(h.Run(ProgramMain), 0); }
+
+  // ---- Looking ----
+
+  // The hall is on the screen with the whole save's captions, but for `changed`.
+  void ExpectHall(const Shown& changed) {
+    ASSERT_TRUE(IsWindowShown(HallWindow));
+    EXPECT_FALSE(IsWindowLoaded(StartWindow));
+    for (const auto& [label, whole] : WholeHall()) {
+      auto found = changed.find(label);
+      EXPECT_EQ(h.Caption(HallWindow, label), found == changed.end() ? whole : found->second)
+          << label;
+    }
+  }
+  static bool HasPicture(WindowId window, std::string_view box) {
+    const Form* form = FindForm(window);
+    const Control* control = form ? form->Find(box) : nullptr;
+    return control != nullptr && control->picture != nullptr;
+  }
+
+  std::string avatar_png = PictureFixture("alpha.png");
+  std::string monster_png = PictureFixture("palette.png");
+  std::string map_jpg = PictureFixture("baseline.jpg");
+  Harness h;
+  LoopbackHttpServer server;
+};
+
+// ---- Spoiled save and content files, and the hall -------------------------------------------
+
+struct SpoiledFile {
+  const char* name;
+  const char* file;
+  Standing standing;
+  Spoiler spoiler;
+  Shown shown;               // hall captions that differ from the whole save's
+  bool map_picture = true;   // whether the map's box shows a picture
+  bool opens_hall = true;    // false: the start button takes the player to role creation
+};
+
+void PrintTo(const SpoiledFile& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class HostileInputTestSavedFiles : public HostileInputTest,
+                                   public ::testing::WithParamInterface<SpoiledFile> {};
+
+// The start button and the hall only read, so no file may change; every label shows either the
+// whole save's value or what the spoiled file still holds, never a crash or a level-up storm.
+TEST_P(HostileInputTestSavedFiles, HallOpensAndNothingIsWritten) {
+  const SpoiledFile& c = GetParam();
+  Spoil(c.file, c.standing, c.spoiler);
+  const auto before = Snapshot(h);
+  std::optional<WithoutFileOverride> as_a_player;
+  if (c.standing == Standing::Unreadable) {
+    as_a_player.emplace();
+    if (CanOpenForReading(h.PathOf(c.file))) GTEST_SKIP() << "cannot make a file unreadable here";
+  }
+
+  PressStart();
+  h.Then([&] {
+    if (!c.opens_hall) {
+      EXPECT_TRUE(IsWindowShown(CreateRoleWindow));
+      EXPECT_FALSE(IsWindowLoaded(HallWindow));
+      return;
+    }
+    ExpectHall(c.shown);
+    EXPECT_EQ(HasPicture(HallWindow, "地图"), c.map_picture);
+    EXPECT_TRUE(HasPicture(HallWindow, "头像"));
+  });
+  Run();
+  as_a_player.reset();
+
+  EXPECT_EQ(h.MessageTexts(), std::vector<std::string>{});
+  ExpectUntouchedBut(before, Snapshot(h), {});
+}
+
+const Shown kWhole;
+constexpr const char* kRole = "/js.tnw";
+constexpr const char* kMap = "/map/新手村.tnw";
+constexpr const char* kMapPicture = "/map/img/新手村.tnw";
+
+INSTANTIATE_TEST_SUITE_P(
+    , HostileInputTestSavedFiles,
+    ::testing::Values(
+        // The role file. "当前" and the first byte of "经" are left of the last key's name.
+        SpoiledFile{"RoleFileCutInsideACharacter", kRole, Standing::File, CutInto("当前经验=", 5),
+                    Empty({"当前经验"})},
+        SpoiledFile{"RoleFileCutInsideALine", kRole, Standing::File, CutInto("攻击=15", 6),
+                    {{"攻击", "1"}, {"防御", ""}, {"当前经验", ""}}},
+        SpoiledFile{"RoleFileGarbage", kRole, Standing::File, Garbage(4096), RoleFileLost(),
+                    false},
+        SpoiledFile{"RoleFileResavedAsUtf8", kRole, Standing::File, ResavedAsUtf8(false),
+                    RoleFileLost(), false},
+        SpoiledFile{"RoleFileResavedAsUtf8WithBom", kRole, Standing::File, ResavedAsUtf8(true),
+                    RoleFileLost(), false},
+        // The UTF-8 bytes of "勇者" read as GBK: two other characters, a euro sign (0x80) and a
+        // lone lead byte at the end.
+        SpoiledFile{"RoleNameTypedInUtf8", kRole, Standing::File,
+                    ValueTypedInUtf8("角色名", "勇者"), {{"昵称", "鍕囪€\xEF\xBF\xBD"}}},
+        // Without a line feed the whole file is one line: the first section's header.
+        SpoiledFile{"RoleFileWithCrOnlyLineEnds", kRole, Standing::File, CrOnlyLineEnds(),
+                    RoleFileLost(), false},
+        SpoiledFile{"RoleFileIsAFolder", kRole, Standing::Folder, Unchanged(), RoleFileLost(),
+                    false},
+        SpoiledFile{"RoleFileUnreadable", kRole, Standing::Unreadable, Unchanged(),
+                    RoleFileLost(), false},
+        // The purse and the level table.
+        SpoiledFile{"PurseGarbage", "/hb.tnw", Standing::File, Garbage(1000),
+                    Empty({"金钻", "银币"})},
+        SpoiledFile{"LevelTableCutInsideItsSectionName", "/dj.tnw", Standing::File,
+                    CutInto("[升级所需经验]", 2), Empty({"升级经验"})},
+        // The map file.
+        SpoiledFile{"MapFileCutInsideACharacter", kMap, Standing::File, CutInto("怪物2=野狼", 9),
+                    {{"怪物2", "野\xEF\xBF\xBD"}, {"BOSS", ""}}},
+        SpoiledFile{"MapFileCutInsideALine", kMap, Standing::File, CutInto("BOSS=树妖王", 9),
+                    {{"BOSS", "树妖"}}},
+        SpoiledFile{"MapFileGarbage", kMap, Standing::File, Garbage(4096), MapFileLost()},
+        SpoiledFile{"MapFileResavedAsUtf8", kMap, Standing::File, ResavedAsUtf8(false),
+                    MapFileLost()},
+        SpoiledFile{"MapFileIsAFolder", kMap, Standing::Folder, Unchanged(), MapFileLost()},
+        // The map's picture. A JPEG cut in half still shows what arrived.
+        SpoiledFile{"MapPictureGarbage", kMapPicture, Standing::File, Garbage(4096), kWhole,
+                    false},
+        SpoiledFile{"MapPictureCutInHalf", kMapPicture, Standing::File, FirstHalf(), kWhole,
+                    true},
+        SpoiledFile{"MapPictureIsAFolder", kMapPicture, Standing::Folder, Unchanged(), kWhole,
+                    false},
+        SpoiledFile{"MapPictureUnreadable", kMapPicture, Standing::Unreadable, Unchanged(),
+                    kWhole, false},
+        // The file that says a role exists: "2" is still a role; anything unusable is none.
+        SpoiledFile{"InitFileCutInsideALine", "/csh.tnw", Standing::File, CutInto("完成=2333", 6),
+                    kWhole},
+        SpoiledFile{"InitFileGarbage", "/csh.tnw", Standing::File, Garbage(512), kWhole, true,
+                    false},
+        SpoiledFile{"InitFileIsAFolder", "/csh.tnw", Standing::Folder, Unchanged(), kWhole, true,
+                    false},
+        SpoiledFile{"InitFileUnreadable", "/csh.tnw", Standing::Unreadable, Unchanged(), kWhole,
+                    true, false}),
+    [](const ::testing::TestParamInfo<SpoiledFile>& info) { return std::string(info.param.name); });
+
+// ---- A battle writing into a spoiled file ---------------------------------------------------
+
+struct BattleWrite {
+  const char* name;
+  const char* file;
+  Standing standing;
+  Spoiler spoiler;
+  // What the role file holds after the blow, or nothing when it cannot be written and must stay
+  // exactly as it was.
+  std::optional<std::string> hit_points;
+  std::optional<std::string> experience;
+  bool keeps_old_bytes_in_front = false;  // nothing in the file matched: the keys were appended
+};
+
+void PrintTo(const BattleWrite& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class HostileInputTestBattleWrites : public HostileInputTest,
+                                     public ::testing::WithParamInterface<BattleWrite> {};
+
+// A won battle writes the role's hit points and experience and counts the kill. Into a spoiled
+// role file the two keys go in place or are added; every other key reads as before. A file that
+// cannot be read is never replaced: that would lose the save.
+TEST_P(HostileInputTestBattleWrites, WonBattleKeepsTheRestOfTheSave) {
+  const BattleWrite& c = GetParam();
+  Spoil(c.file, c.standing, c.spoiler);
+  const auto before = Snapshot(h);
+  // Every key of the role file as it reads before the battle.
+  const std::vector<std::pair<const char*, const char*>> keys = {
+      {"个人信息", "职业"}, {"个人信息", "QQ"},     {"个人信息", "角色名"}, {"个人信息", "等级"},
+      {"军衔", "阶级"},     {"地图", "位置"},       {"属性", "总血量"},     {"属性", "总魔法"},
+      {"属性", "当前魔法"}, {"属性", "攻击"},       {"属性", "防御"},       {"进度", "主线"},
+      {"形象", "当前形象"}};
+  std::vector<std::string> read_before;
+  for (const auto& [section, key] : keys) read_before.push_back(Stored(kRole, section, key));
+
+  std::optional<WithoutFileOverride> as_a_player;
+  if (c.standing == Standing::Unreadable) {
+    as_a_player.emplace();
+    if (CanOpenForReading(h.PathOf(c.file))) GTEST_SKIP() << "cannot make a file unreadable here";
+  }
+  PressStart();
+  FightFirstMonster();
+  Run();
+  as_a_player.reset();
+
+  const auto after = Snapshot(h);
+  std::set<std::string> may_write = {"/cj.tnw"};
+  if (c.hit_points) may_write.insert(kRole);
+  ExpectUntouchedBut(before, after, may_write);
+  if (!c.hit_points) return;
+  EXPECT_EQ(Stored(kRole, "属性", "当前血量"), *c.hit_points);
+  EXPECT_EQ(Stored(kRole, "属性", "当前经验"), *c.experience);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(Stored(kRole, keys[i].first, keys[i].second), read_before[i]) << keys[i].second;
+  }
+  if (c.keeps_old_bytes_in_front) {
+    const std::string& old_bytes = before.at(kRole).bytes;
+    EXPECT_TRUE(after.at(kRole).bytes.starts_with(old_bytes));
+  }
+}
+
+// The numbers: the slime has 1 hit point, attack 10, defence 5 and gives 25 experience; the
+// role's 15 defence takes 45 off the slime's 40, so a blow heals the role by 5. A role file that
+// lost everything fights a nameless monster from no file at all: every number is 0.
+INSTANTIATE_TEST_SUITE_P(
+    , HostileInputTestBattleWrites,
+    ::testing::Values(
+        BattleWrite{"WholeSave", kRole, Standing::File, Unchanged(), "105", "35"},
+        BattleWrite{"RoleFileCutInsideACharacter", kRole, Standing::File,
+                    CutInto("当前经验=", 5), "105", "25"},
+        // Attack 1 still kills the slime; with no defence the slime's 40 hits in full.
+        BattleWrite{"RoleFileCutInsideALine", kRole, Standing::File, CutInto("攻击=15", 6), "60",
+                    "25"},
+        BattleWrite{"RoleFileGarbage", kRole, Standing::File, Garbage(4096), "0", "0", true},
+        BattleWrite{"RoleFileWithCrOnlyLineEnds", kRole, Standing::File, CrOnlyLineEnds(), "0",
+                    "0", true},
+        BattleWrite{"RoleFileIsAFolder", kRole, Standing::Folder, Unchanged(), std::nullopt,
+                    std::nullopt},
+        BattleWrite{"RoleFileUnreadable", kRole, Standing::Unreadable, Unchanged(), std::nullopt,
+                    std::nullopt},
+        // A monster of nothing: no attack, so the role's defence heals 45, and no reward.
+        BattleWrite{"MonsterFileGarbage", "/monster/史莱姆.tnw", Standing::File, Garbage(4096),
+                    "145", "10"},
+        BattleWrite{"MonsterFileIsAFolder", "/monster/史莱姆.tnw", Standing::Folder, Unchanged(),
+                    "145", "10"}),
+    [](const ::testing::TestParamInfo<BattleWrite>& info) { return std::string(info.param.name); });
+
+// ---- Huge values ------------------------------------------------------------------------------
+
+// Writes the file as `head`, then `unit` over and over to `fill` bytes, then `tail`, without
+// ever holding the whole in memory.
+void StreamFile(const std::string& path, std::string_view head, std::string_view unit,
+                std::size_t fill, std::string_view tail) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(head.data(), static_cast<std::streamsize>(head.size()));
+  const std::string chunk = Repeat(unit, (1u << 20) / unit.size());
+  std::size_t left = fill;
+  while (left > 0) {
+    const std::size_t n = std::min(left, chunk.size());
+    out.write(chunk.data(), static_cast<std::streamsize>(n));
+    left -= n;
+  }
+  out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+// A role name of 50 MB: both windows show only what one read hands over, cut at a character
+// boundary, and the blow's writes into that file keep the huge line byte for byte.
+TEST_F(HostileInputTest, HugeRoleNameIsCutAndSurvivesTheBattlesWrites) {
+  const std::string whole = h.FileBytes(kRole);
+  const std::string line = Gbk("角色名=勇者");
+  const std::size_t at = whole.find(line);
+  ASSERT_NE(at, std::string::npos);
+  // "勇" is two bytes on disk; the cut falls inside the 5,120th.
+  StreamFile(h.PathOf(kRole), whole.substr(0, at) + Gbk("角色名="), Gbk("勇"), kHugeValueBytes,
+             whole.substr(at + line.size()));
+  const std::string shown_name = Repeat("勇", kValueCut / 2);
+  const auto before = Snapshot(h);
+
+  PressStart();
+  h.Then([&] {
+    ExpectHall({{"昵称", shown_name}});
+    h.MouseDownOn(HallWindow, "怪物1");
+  });
+  h.Then([&] {
+    EXPECT_TRUE(h.Caption(BattleWindow, "昵称") == shown_name);
+    h.Press(BattleWindow, "攻击");
+  });
+  h.Then([] { EXPECT_FALSE(IsWindowLoaded(BattleWindow)); });
+  Run();
+
+  const auto after = Snapshot(h);
+  ExpectUntouchedBut(before, after, {kRole, "/cj.tnw"});
+  std::string expected = ReplaceOnce(before.at(kRole).bytes, Gbk("当前血量=100"), Gbk("当前血量=105"));
+  expected = ReplaceOnce(std::move(expected), Gbk("当前经验=10"), Gbk("当前经验=35"));
+  EXPECT_TRUE(after.at(kRole).bytes == expected)
+      << after.at(kRole).bytes.size() << " bytes, expected " << expected.size();
+  EXPECT_EQ(Stored("/cj.tnw", "击杀成就", "史莱姆"), "1");
+}
+
+// An NPC of 50 MB in the map file: the label gets the first 10,239 bytes, the rest of the panel
+// is as usual and the content file is never written.
+TEST_F(HostileInputTest, HugeNpcInTheMapFileIsCut) {
+  const std::string whole = h.FileBytes(kMap);
+  const std::string line = Gbk("NPC=村长");
+  const std::size_t at = whole.find(line);
+  ASSERT_NE(at, std::string::npos);
+  StreamFile(h.PathOf(kMap), whole.substr(0, at) + Gbk("NPC=村长"), "x", kHugeValueBytes,
+             whole.substr(at + line.size()));
+  const auto before = Snapshot(h);
+
+  PressStart();
+  h.Then([&] {
+    ExpectHall({{"NPC", "村长" + std::string(kValueCut - Gbk("村长").size(), 'x')}});
+  });
+  Run();
+  ExpectUntouchedBut(before, Snapshot(h), {});
+}
+
+// ---- Pictures that lie about their size ------------------------------------------------------
+
+// A map picture whose PNG header claims 100000 x 100000 and a monster picture whose GIF header
+// claims 65535 x 65535 (40 GB and 17 GB of pixels): both boxes stay empty, nothing of that size
+// is ever allocated, and the battle goes on as usual.
+TEST_F(HostileInputTest, PicturesThatLieAboutTheirSizeLeaveTheBoxEmpty) {
+  const std::string png = PictureFixture("huge_side.png");
+  const std::string gif = PictureFixture("huge_screen.gif");
+  ASSERT_FALSE(png.empty());
+  ASSERT_FALSE(gif.empty());
+  h.PutFile(kMapPicture, png);
+  Set("/monster/史莱姆.tnw", "怪物", "图片", server.Url("/liar.gif"));
+  server.Handle([avatar = avatar_png, gif](const HttpRequest& request) {
+    if (request.target.ends_with("/liar.gif")) return HttpReply::Ok(gif, "image/gif");
+    return HttpReply::Ok(avatar, "image/png");
+  });
+  const auto before = Snapshot(h);
+  const long long peak_before = PeakAddressSpaceBytes();
+  ASSERT_GT(peak_before, 0);
+
+  PressStart();
+  h.Then([&] {
+    ExpectHall(kWhole);
+    EXPECT_EQ(AsBytes(ReadProperty(HallWindow, "地图", Property::Picture)),
+              Bytes(png.begin(), png.end()));
+    EXPECT_FALSE(HasPicture(HallWindow, "地图"));
+    h.MouseDownOn(HallWindow, "怪物1");
+  });
+  h.Then([&] {
+    ASSERT_TRUE(IsWindowShown(BattleWindow));
+    EXPECT_EQ(AsBytes(ReadProperty(BattleWindow, "怪物", Property::Picture)),
+              Bytes(gif.begin(), gif.end()));
+    EXPECT_FALSE(HasPicture(BattleWindow, "怪物"));
+    EXPECT_TRUE(HasPicture(BattleWindow, "角色"));
+    h.Press(BattleWindow, "攻击");
+  });
+  h.Then([] { EXPECT_FALSE(IsWindowLoaded(BattleWindow)); });
+  Run();
+
+  // Far below either claim; the whole run needs a few dozen MB.
+  EXPECT_LT(PeakAddressSpaceBytes() - peak_before, 1LL << 30);
+  ExpectUntouchedBut(before, Snapshot(h), {kRole, "/cj.tnw"});
+  EXPECT_EQ(Stored(kRole, "属性", "当前血量"), "105");
+  EXPECT_EQ(Stored("/cj.tnw", "击杀成就", "史莱姆"), "1");
+}
+
+// ---- An avatar server that misbehaves while the hall is being built -------------------------
+
+constexpr std::size_t kSmallBodyCap = 64u << 10;
+
+struct BadServer {
+  const char* name;
+  void (*bounds)();  // the fetch's bounds for the case, kept short
+  std::function<HttpReply(const std::string& avatar, const HttpRequest&)> reply;
+  std::function<void(const std::string& avatar, const Bytes& got)> check_bytes;
+};
+
+void PrintTo(const BadServer& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class HostileInputTestAvatarServer : public HostileInputTest,
+                                     public ::testing::WithParamInterface<BadServer> {};
+
+// Whatever the server does, the avatar request ends within the fetch's bounds, the hall opens
+// with every label filled and an empty avatar box, and no file changes.
+TEST_P(HostileInputTestAvatarServer, HallStillOpensFilled) {
+  const BadServer& c = GetParam();
+  c.bounds();
+  server.Handle([&c, avatar = avatar_png](const HttpRequest& request) {
+    return c.reply(avatar, request);
+  });
+  const auto before = Snapshot(h);
+
+  PressStart();
+  h.Then([&] {
+    ExpectHall(kWhole);
+    EXPECT_TRUE(HasPicture(HallWindow, "地图"));
+    EXPECT_FALSE(HasPicture(HallWindow, "头像"));
+    c.check_bytes(avatar_png, AsBytes(ReadProperty(HallWindow, "头像", Property::Picture)));
+    std::cerr << "DEBUG got " << AsBytes(ReadProperty(HallWindow, "头像", Property::Picture)).size() << " avatar " << avatar_png.size() << "\n";
+    for (auto& r : server.Requests()) std::cerr << "DEBUG " << r.request_line << "\n";
+  });
+  Run();
+
+  const auto requests = server.Requests();
+  EXPECT_GE(requests.size(), 1u);
+  EXPECT_LE(requests.size(), 50u) << "the requests were not bounded";
+  EXPECT_EQ(h.MessageTexts(), std::vector<std::string>{});
+  ExpectUntouchedBut(before, Snapshot(h), {});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , HostileInputTestAvatarServer,
+    ::testing::Values(
+        // Accepts, reads the request and never says a word.
+        BadServer{"Hangs", [] { SetFetchTimeoutsForTesting(300, 600); },
+                  [](const std::string&, const HttpRequest&) { return HttpReply::NeverAnswer(); },
+                  [](const std::string&, const Bytes& got) { EXPECT_TRUE(got.empty()); }},
+        // Announces a terabyte and sends far more than the cap: the fetch stops at the cap.
+        BadServer{"SendsAnEndlessBody", [] { SetFetchBodyCapForTesting(kSmallBodyCap); },
+                  [](const std::string& avatar, const HttpRequest&) {
+                    HttpReply reply = HttpReply::Ok(avatar + std::string(8u << 20, '\x55'));
+                    reply.headers.emplace_back("Content-Length", "1099511627776");
+                    return reply;
+                  },
+                  [](const std::string& avatar, const Bytes& got) {
+                    ASSERT_GE(got.size(), 16u);
+                    EXPECT_LE(got.size(), kSmallBodyCap);
+                    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 16, avatar.begin()));
+                  }},
+        // Sends the head and 100 bytes of the picture, then resets: those bytes are the answer.
+        BadServer{"ResetsTheConnection", [] {},
+                  [](const std::string& avatar, const HttpRequest&) {
+                    return HttpReply::ResetAfter(avatar, 100);
+                  },
+                  [](const std::string& avatar, const Bytes& got) {
+                    EXPECT_LE(got.size(), 100u);
+                    EXPECT_TRUE(std::equal(got.begin(), got.end(), avatar.begin()));
+                  }},
+        // Sends every request back to itself.
+        BadServer{"RedirectsInALoop", [] {},
+                  [](const std::string&, const HttpRequest& request) {
+                    return HttpReply::Redirect(request.target);
+                  },
+                  [](const std::string&, const Bytes&) {}}),
+    [](const ::testing::TestParamInfo<BadServer>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tw
