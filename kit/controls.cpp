@@ -468,7 +468,8 @@ std::uint64_t Form::NextRedrawDeadline(std::uint64_t now_ms) const {
     if (c.kind == ControlKind::PictureEx && c.visible && c.animate && c.picture &&
         c.picture->frames.size() > 1) {
       std::uint64_t elapsed = now_ms >= c.animation_start_ms ? now_ms - c.animation_start_ms : 0;
-      consider(c.animation_start_ms + NextFrameChange(*c.picture, elapsed));
+      std::uint64_t next = NextFrameChange(*c.picture, elapsed);
+      if (next != UINT64_MAX) consider(c.animation_start_ms + next);
     }
   }
   if (m_focused >= 0) {

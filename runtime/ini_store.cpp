@@ -196,6 +196,8 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& out, std::string&
     close(fd);
     return ReadStatus::Failed;
   }
+  // Room for the whole file at once: growing chunk by chunk copied a large file over and over.
+  out.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[16384];
   for (;;) {
     const ssize_t got = read(fd, buffer, sizeof buffer);

@@ -32,6 +32,7 @@ struct LoadedWindow {
   bool shown = false;
   bool message_box = false;
   Canvas canvas;
+  std::uint64_t redraw_at = 0;  // when the drawing changes by itself next (animation, caret)
 };
 
 struct RuntimeState {
@@ -108,7 +109,9 @@ void Destroy(std::uint64_t serial) {
 }
 
 void DrawWindow(LoadedWindow& window) {
-  DrawForm(*window.form, window.canvas, Display().Ticks(), TakesInput(window));
+  std::uint64_t now = Display().Ticks();
+  DrawForm(*window.form, window.canvas, now, TakesInput(window));
+  window.redraw_at = window.form->NextRedrawDeadline(now);
 }
 
 // Draws and presents whatever changed, on a backend that shows every change.
@@ -118,8 +121,8 @@ void Repaint() {
   std::uint64_t now = display.Ticks();
   for (auto& w : State().windows) {
     if (!w->shown) continue;
-    std::uint64_t deadline = w->form->NextRedrawDeadline(now > 0 ? now - 1 : 0);
-    if (w->form->dirty || (deadline != 0 && deadline <= now)) {
+    // A wake-up that comes late still draws the frame that is due, never skips it.
+    if (w->form->dirty || (w->redraw_at != 0 && w->redraw_at <= now)) {
       DrawWindow(*w);
       display.Present(w->handle, w->canvas);
       if (g_present_hook) g_present_hook();
@@ -132,10 +135,10 @@ std::int64_t NextAnimationWait(std::uint64_t now) {
   std::uint64_t best = 0;
   for (auto& w : State().windows) {
     if (!w->shown) continue;
-    std::uint64_t deadline = w->form->NextRedrawDeadline(now);
-    if (deadline != 0 && (best == 0 || deadline < best)) best = deadline;
+    if (w->redraw_at != 0 && (best == 0 || w->redraw_at < best)) best = w->redraw_at;
   }
-  return best == 0 ? -1 : static_cast<std::int64_t>(best - now);
+  if (best == 0) return -1;
+  return best > now ? static_cast<std::int64_t>(best - now) : 0;
 }
 
 void UpdateTextInput() {
