@@ -13,7 +13,10 @@ jobs=$(nproc)
 echo "== Build and test (warnings as errors)"
 mkdir -p "$root/build-test"
 "$root/tools/build.sh" "$root/build-test" -DTW_WERROR=ON
-ctest --test-dir "$root/build-test" --output-on-failure -j"$jobs"
+# The real-window tests run on their own afterwards: they wait on a real X server and a busy
+# machine only slows them down.
+ctest --test-dir "$root/build-test" --output-on-failure -j"$jobs" -LE xvfb
+ctest --test-dir "$root/build-test" --output-on-failure -j2 -L xvfb
 
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 mkdir -p "$root/build-asan"

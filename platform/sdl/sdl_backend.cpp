@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/backend.h"
+#include "platform/sdl/x11_errors.h"
 
 namespace tw {
 namespace {
@@ -297,6 +298,9 @@ std::unique_ptr<Backend> CreateSdlBackend(std::string& error) {
     error = std::string("cannot open a display: ") + SDL_GetError();
     SDL_Quit();
     return nullptr;
+  }
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string(driver) == "x11") {
+    InstallX11ErrorHandler();
   }
   // SDL starts with text input on; edit boxes switch it on when they take the focus.
   SDL_StopTextInput();

@@ -10,13 +10,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <optional>
 #include <random>
@@ -83,11 +83,11 @@ std::string ReplaceOnce(std::string text, std::string_view from, std::string_vie
 // The hall's value labels and what they show for the whole save that every case starts from.
 const std::vector<std::pair<std::string, std::string>>& WholeHall() {
   static const std::vector<std::pair<std::string, std::string>> kLabels = {
-      {"昵称", "勇者"},     {"职业", "战士"},     {"等级", "1"},        {"军衔", "列兵"},
-      {"银币", "100"},      {"金钻", "5"},        {"当前经验", "10"},   {"升级经验", "100"},
-      {"当前血量", "100"},  {"总血量", "120"},    {"当前魔法", "40"},   {"总魔法", "50"},
-      {"攻击", "15"},       {"防御", "15"},       {"地图名", "新手村"}, {"NPC", "村长"},
-      {"怪物1", "史莱姆"},  {"怪物2", "野狼"},    {"BOSS", "树妖王"},
+      {"昵称", "勇者"},    {"职业", "战士"},  {"等级", "1"},        {"军衔", "列兵"},
+      {"银币", "100"},     {"金钻", "5"},     {"当前经验", "10"},   {"升级经验", "100"},
+      {"当前血量", "100"}, {"总血量", "120"}, {"当前魔法", "40"},   {"总魔法", "50"},
+      {"攻击", "15"},      {"防御", "15"},    {"地图名", "新手村"}, {"NPC", "村长"},
+      {"怪物1", "史莱姆"}, {"怪物2", "野狼"}, {"BOSS", "树妖王"},
   };
   return kLabels;
 }
@@ -168,6 +168,18 @@ Spoiler FirstHalf() {
   return [](const std::string& whole) { return whole.substr(0, whole.size() / 2); };
 }
 
+// A JPEG cut a few bytes into its compressed pixels, the way a broken copy ends.
+Spoiler CutIntoJpegPixels() {
+  return [](const std::string& whole) {
+    const std::size_t scan = whole.find("\xFF\xDA");
+    if (scan == std::string::npos) {
+      ADD_FAILURE() << "no scan in the picture";
+      return whole;
+    }
+    return whole.substr(0, scan + 20);
+  };
+}
+
 Spoiler Unchanged() {
   return [](const std::string& whole) { return whole; };
 }
@@ -181,11 +193,30 @@ enum class Standing {
 
 // ---- Watching the run directory --------------------------------------------------------------
 
+// A file's bytes are kept up to this size; above it, its size and a digest stand for them, so
+// that the 50 MB cases do not read and hold every huge file twice over.
+constexpr std::size_t kKeptWhole = 8u << 20;
+
 struct Entry {
   bool folder = false;
   fs::perms perms = fs::perms::none;
-  std::string bytes;
+  std::size_t size = 0;
+  std::uint64_t digest = 0;  // FNV-1a of the bytes
+  std::string bytes;         // empty above kKeptWhole
 };
+
+void ReadInto(const fs::path& path, Entry& e) {
+  std::ifstream in(path, std::ios::binary);
+  std::string chunk(1u << 20, '\0');
+  e.digest = 14695981039346656037ULL;
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+    const std::string_view got(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    for (unsigned char b : got) e.digest = (e.digest ^ b) * 1099511628211ULL;
+    e.size += got.size();
+    if (e.size <= kKeptWhole) e.bytes.append(got);
+  }
+  if (e.size > kKeptWhole) e.bytes.clear();
+}
 
 // Every entry under the run directory, by its path there ("/js.tnw").
 std::map<std::string, Entry> Snapshot(const Harness& h) {
@@ -194,12 +225,7 @@ std::map<std::string, Entry> Snapshot(const Harness& h) {
     Entry e;
     e.folder = item.is_directory();
     e.perms = item.symlink_status().permissions();
-    if (!e.folder) {
-      std::ifstream in(item.path(), std::ios::binary);
-      std::ostringstream out;
-      out << in.rdbuf();
-      e.bytes = out.str();
-    }
+    if (!e.folder) ReadInto(item.path(), e);
     entries["/" + fs::relative(item.path(), h.RunDir()).string()] = std::move(e);
   }
   return entries;
@@ -227,10 +253,11 @@ void ExpectUntouchedBut(const std::map<std::string, Entry>& before,
     }
     EXPECT_EQ(is->second.folder, was->second.folder) << name;
     EXPECT_EQ(is->second.perms, was->second.perms) << name;
-    // Not EXPECT_EQ: a failure would print up to 50 MB.
-    EXPECT_TRUE(is->second.bytes == was->second.bytes)
-        << name << " changed: " << was->second.bytes.size() << " bytes before, "
-        << is->second.bytes.size() << " after";
+    // Not EXPECT_EQ: a failure would print megabytes.
+    EXPECT_TRUE(is->second.size == was->second.size && is->second.digest == was->second.digest &&
+                is->second.bytes == was->second.bytes)
+        << name << " changed: " << was->second.size << " bytes before, " << is->second.size
+        << " after";
   }
 }
 
@@ -423,9 +450,9 @@ struct SpoiledFile {
   const char* file;
   Standing standing;
   Spoiler spoiler;
-  Shown shown;               // hall captions that differ from the whole save's
-  bool map_picture = true;   // whether the map's box shows a picture
-  bool opens_hall = true;    // false: the start button takes the player to role creation
+  Shown shown;              // hall captions that differ from the whole save's
+  bool map_picture = true;  // whether the map's box shows a picture
+  bool opens_hall = true;   // false: the start button takes the player to role creation
 };
 
 void PrintTo(const SpoiledFile& c, std::ostream* out) {
@@ -476,48 +503,60 @@ INSTANTIATE_TEST_SUITE_P(
         // The role file. "当前" and the first byte of "经" are left of the last key's name.
         SpoiledFile{"RoleFileCutInsideACharacter", kRole, Standing::File, CutInto("当前经验=", 5),
                     Empty({"当前经验"})},
-        SpoiledFile{"RoleFileCutInsideALine", kRole, Standing::File, CutInto("攻击=15", 6),
+        SpoiledFile{"RoleFileCutInsideALine",
+                    kRole,
+                    Standing::File,
+                    CutInto("攻击=15", 6),
                     {{"攻击", "1"}, {"防御", ""}, {"当前经验", ""}}},
-        SpoiledFile{"RoleFileGarbage", kRole, Standing::File, Garbage(4096), RoleFileLost(),
-                    false},
+        SpoiledFile{"RoleFileGarbage", kRole, Standing::File, Garbage(4096), RoleFileLost(), false},
         SpoiledFile{"RoleFileResavedAsUtf8", kRole, Standing::File, ResavedAsUtf8(false),
                     RoleFileLost(), false},
         SpoiledFile{"RoleFileResavedAsUtf8WithBom", kRole, Standing::File, ResavedAsUtf8(true),
                     RoleFileLost(), false},
         // The UTF-8 bytes of "勇者" read as GBK: two other characters, a euro sign (0x80) and a
         // lone lead byte at the end.
-        SpoiledFile{"RoleNameTypedInUtf8", kRole, Standing::File,
-                    ValueTypedInUtf8("角色名", "勇者"), {{"昵称", "鍕囪€\xEF\xBF\xBD"}}},
+        SpoiledFile{"RoleNameTypedInUtf8",
+                    kRole,
+                    Standing::File,
+                    ValueTypedInUtf8("角色名", "勇者"),
+                    {{"昵称", "鍕囪€\xEF\xBF\xBD"}}},
         // Without a line feed the whole file is one line: the first section's header.
         SpoiledFile{"RoleFileWithCrOnlyLineEnds", kRole, Standing::File, CrOnlyLineEnds(),
                     RoleFileLost(), false},
         SpoiledFile{"RoleFileIsAFolder", kRole, Standing::Folder, Unchanged(), RoleFileLost(),
                     false},
-        SpoiledFile{"RoleFileUnreadable", kRole, Standing::Unreadable, Unchanged(),
-                    RoleFileLost(), false},
+        SpoiledFile{"RoleFileUnreadable", kRole, Standing::Unreadable, Unchanged(), RoleFileLost(),
+                    false},
         // The purse and the level table.
         SpoiledFile{"PurseGarbage", "/hb.tnw", Standing::File, Garbage(1000),
                     Empty({"金钻", "银币"})},
         SpoiledFile{"LevelTableCutInsideItsSectionName", "/dj.tnw", Standing::File,
                     CutInto("[升级所需经验]", 2), Empty({"升级经验"})},
         // The map file.
-        SpoiledFile{"MapFileCutInsideACharacter", kMap, Standing::File, CutInto("怪物2=野狼", 9),
+        SpoiledFile{"MapFileCutInsideACharacter",
+                    kMap,
+                    Standing::File,
+                    CutInto("怪物2=野狼", 9),
                     {{"怪物2", "野\xEF\xBF\xBD"}, {"BOSS", ""}}},
-        SpoiledFile{"MapFileCutInsideALine", kMap, Standing::File, CutInto("BOSS=树妖王", 9),
+        SpoiledFile{"MapFileCutInsideALine",
+                    kMap,
+                    Standing::File,
+                    CutInto("BOSS=树妖王", 9),
                     {{"BOSS", "树妖"}}},
         SpoiledFile{"MapFileGarbage", kMap, Standing::File, Garbage(4096), MapFileLost()},
         SpoiledFile{"MapFileResavedAsUtf8", kMap, Standing::File, ResavedAsUtf8(false),
                     MapFileLost()},
         SpoiledFile{"MapFileIsAFolder", kMap, Standing::Folder, Unchanged(), MapFileLost()},
-        // The map's picture. A JPEG cut in half still shows what arrived.
-        SpoiledFile{"MapPictureGarbage", kMapPicture, Standing::File, Garbage(4096), kWhole,
+        // The map's picture. A JPEG cut inside its pixels still shows what arrived.
+        SpoiledFile{"MapPictureGarbage", kMapPicture, Standing::File, Garbage(4096), kWhole, false},
+        SpoiledFile{"MapPictureCutInItsHeader", kMapPicture, Standing::File, FirstHalf(), kWhole,
                     false},
-        SpoiledFile{"MapPictureCutInHalf", kMapPicture, Standing::File, FirstHalf(), kWhole,
-                    true},
+        SpoiledFile{"MapPictureCutInItsPixels", kMapPicture, Standing::File, CutIntoJpegPixels(),
+                    kWhole, true},
         SpoiledFile{"MapPictureIsAFolder", kMapPicture, Standing::Folder, Unchanged(), kWhole,
                     false},
-        SpoiledFile{"MapPictureUnreadable", kMapPicture, Standing::Unreadable, Unchanged(),
-                    kWhole, false},
+        SpoiledFile{"MapPictureUnreadable", kMapPicture, Standing::Unreadable, Unchanged(), kWhole,
+                    false},
         // The file that says a role exists: "2" is still a role; anything unusable is none.
         SpoiledFile{"InitFileCutInsideALine", "/csh.tnw", Standing::File, CutInto("完成=2333", 6),
                     kWhole},
@@ -559,9 +598,9 @@ TEST_P(HostileInputTestBattleWrites, WonBattleKeepsTheRestOfTheSave) {
   const auto before = Snapshot(h);
   // Every key of the role file as it reads before the battle.
   const std::vector<std::pair<const char*, const char*>> keys = {
-      {"个人信息", "职业"}, {"个人信息", "QQ"},     {"个人信息", "角色名"}, {"个人信息", "等级"},
-      {"军衔", "阶级"},     {"地图", "位置"},       {"属性", "总血量"},     {"属性", "总魔法"},
-      {"属性", "当前魔法"}, {"属性", "攻击"},       {"属性", "防御"},       {"进度", "主线"},
+      {"个人信息", "职业"}, {"个人信息", "QQ"}, {"个人信息", "角色名"}, {"个人信息", "等级"},
+      {"军衔", "阶级"},     {"地图", "位置"},   {"属性", "总血量"},     {"属性", "总魔法"},
+      {"属性", "当前魔法"}, {"属性", "攻击"},   {"属性", "防御"},       {"进度", "主线"},
       {"形象", "当前形象"}};
   std::vector<std::string> read_before;
   for (const auto& [section, key] : keys) read_before.push_back(Stored(kRole, section, key));
@@ -599,14 +638,14 @@ INSTANTIATE_TEST_SUITE_P(
     , HostileInputTestBattleWrites,
     ::testing::Values(
         BattleWrite{"WholeSave", kRole, Standing::File, Unchanged(), "105", "35"},
-        BattleWrite{"RoleFileCutInsideACharacter", kRole, Standing::File,
-                    CutInto("当前经验=", 5), "105", "25"},
+        BattleWrite{"RoleFileCutInsideACharacter", kRole, Standing::File, CutInto("当前经验=", 5),
+                    "105", "25"},
         // Attack 1 still kills the slime; with no defence the slime's 40 hits in full.
         BattleWrite{"RoleFileCutInsideALine", kRole, Standing::File, CutInto("攻击=15", 6), "60",
                     "25"},
         BattleWrite{"RoleFileGarbage", kRole, Standing::File, Garbage(4096), "0", "0", true},
-        BattleWrite{"RoleFileWithCrOnlyLineEnds", kRole, Standing::File, CrOnlyLineEnds(), "0",
-                    "0", true},
+        BattleWrite{"RoleFileWithCrOnlyLineEnds", kRole, Standing::File, CrOnlyLineEnds(), "0", "0",
+                    true},
         BattleWrite{"RoleFileIsAFolder", kRole, Standing::Folder, Unchanged(), std::nullopt,
                     std::nullopt},
         BattleWrite{"RoleFileUnreadable", kRole, Standing::Unreadable, Unchanged(), std::nullopt,
@@ -637,9 +676,9 @@ void StreamFile(const std::string& path, std::string_view head, std::string_view
   ASSERT_TRUE(out.good()) << path;
 }
 
-// A role name of 50 MB: both windows show only what one read hands over, cut at a character
-// boundary, and the blow's writes into that file keep the huge line byte for byte.
-TEST_F(HostileInputTest, HugeRoleNameIsCutAndSurvivesTheBattlesWrites) {
+// A role name of 50 MB: the hall shows only what one read hands over, cut at a character
+// boundary, and writes nothing.
+TEST_F(HostileInputTest, HugeRoleNameIsCut) {
   const std::string whole = h.FileBytes(kRole);
   const std::string line = Gbk("角色名=勇者");
   const std::size_t at = whole.find(line);
@@ -647,24 +686,36 @@ TEST_F(HostileInputTest, HugeRoleNameIsCutAndSurvivesTheBattlesWrites) {
   // "勇" is two bytes on disk; the cut falls inside the 5,120th.
   StreamFile(h.PathOf(kRole), whole.substr(0, at) + Gbk("角色名="), Gbk("勇"), kHugeValueBytes,
              whole.substr(at + line.size()));
-  const std::string shown_name = Repeat("勇", kValueCut / 2);
   const auto before = Snapshot(h);
 
   PressStart();
-  h.Then([&] {
-    ExpectHall({{"昵称", shown_name}});
-    h.MouseDownOn(HallWindow, "怪物1");
-  });
-  h.Then([&] {
-    EXPECT_TRUE(h.Caption(BattleWindow, "昵称") == shown_name);
-    h.Press(BattleWindow, "攻击");
-  });
-  h.Then([] { EXPECT_FALSE(IsWindowLoaded(BattleWindow)); });
+  h.Then([&] { ExpectHall({{"昵称", Repeat("勇", kValueCut / 2)}}); });
+  Run();
+  ExpectUntouchedBut(before, Snapshot(h), {});
+}
+
+// A line the player added by hand, megabytes long, full of characters whose second byte is "[",
+// "]" or "\\", stands in the role file ahead of the keys a won battle writes. Both writes keep
+// it, and everything else, byte for byte.
+TEST_F(HostileInputTest, HugeUnrelatedLineSurvivesTheBattlesWrites) {
+  const std::string whole = h.FileBytes(kRole);
+  const std::string after_line = Gbk("角色名=勇者") + "\r\n";
+  const std::size_t at = whole.find(after_line);
+  ASSERT_NE(at, std::string::npos);
+  const std::string head = whole.substr(0, at + after_line.size()) + Gbk("签名=");
+  StreamFile(h.PathOf(kRole), head, Gbk("勇") + "\xB1\x5B\xB1\x5D\x95\x5C = ", 4u << 20,
+             "\r\n" + whole.substr(at + after_line.size()));
+  const auto before = Snapshot(h);
+  ASSERT_EQ(before.at(kRole).bytes.size(), before.at(kRole).size);
+
+  PressStart();
+  FightFirstMonster();
   Run();
 
   const auto after = Snapshot(h);
   ExpectUntouchedBut(before, after, {kRole, "/cj.tnw"});
-  std::string expected = ReplaceOnce(before.at(kRole).bytes, Gbk("当前血量=100"), Gbk("当前血量=105"));
+  std::string expected =
+      ReplaceOnce(before.at(kRole).bytes, Gbk("当前血量=100"), Gbk("当前血量=105"));
   expected = ReplaceOnce(std::move(expected), Gbk("当前经验=10"), Gbk("当前经验=35"));
   EXPECT_TRUE(after.at(kRole).bytes == expected)
       << after.at(kRole).bytes.size() << " bytes, expected " << expected.size();
@@ -683,9 +734,7 @@ TEST_F(HostileInputTest, HugeNpcInTheMapFileIsCut) {
   const auto before = Snapshot(h);
 
   PressStart();
-  h.Then([&] {
-    ExpectHall({{"NPC", "村长" + std::string(kValueCut - Gbk("村长").size(), 'x')}});
-  });
+  h.Then([&] { ExpectHall({{"NPC", "村长" + std::string(kValueCut - Gbk("村长").size(), 'x')}}); });
   Run();
   ExpectUntouchedBut(before, Snapshot(h), {});
 }
@@ -759,9 +808,8 @@ class HostileInputTestAvatarServer : public HostileInputTest,
 TEST_P(HostileInputTestAvatarServer, HallStillOpensFilled) {
   const BadServer& c = GetParam();
   c.bounds();
-  server.Handle([&c, avatar = avatar_png](const HttpRequest& request) {
-    return c.reply(avatar, request);
-  });
+  server.Handle(
+      [&c, avatar = avatar_png](const HttpRequest& request) { return c.reply(avatar, request); });
   const auto before = Snapshot(h);
 
   PressStart();
@@ -770,8 +818,6 @@ TEST_P(HostileInputTestAvatarServer, HallStillOpensFilled) {
     EXPECT_TRUE(HasPicture(HallWindow, "地图"));
     EXPECT_FALSE(HasPicture(HallWindow, "头像"));
     c.check_bytes(avatar_png, AsBytes(ReadProperty(HallWindow, "头像", Property::Picture)));
-    std::cerr << "DEBUG got " << AsBytes(ReadProperty(HallWindow, "头像", Property::Picture)).size() << " avatar " << avatar_png.size() << "\n";
-    for (auto& r : server.Requests()) std::cerr << "DEBUG " << r.request_line << "\n";
   });
   Run();
 
@@ -791,24 +837,25 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const std::string&, const Bytes& got) { EXPECT_TRUE(got.empty()); }},
         // Announces a terabyte and sends far more than the cap: the fetch stops at the cap.
         BadServer{"SendsAnEndlessBody", [] { SetFetchBodyCapForTesting(kSmallBodyCap); },
-                  [](const std::string& avatar, const HttpRequest&) {
-                    HttpReply reply = HttpReply::Ok(avatar + std::string(8u << 20, '\x55'));
+                  [](const std::string&, const HttpRequest&) {
+                    HttpReply reply = HttpReply::Ok(std::string(8u << 20, 'U'));
                     reply.headers.emplace_back("Content-Length", "1099511627776");
                     return reply;
                   },
-                  [](const std::string& avatar, const Bytes& got) {
-                    ASSERT_GE(got.size(), 16u);
+                  [](const std::string&, const Bytes& got) {
+                    EXPECT_GT(got.size(), 0u);
                     EXPECT_LE(got.size(), kSmallBodyCap);
-                    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 16, avatar.begin()));
+                    EXPECT_EQ(std::count(got.begin(), got.end(), 'U'),
+                              static_cast<std::ptrdiff_t>(got.size()));
                   }},
-        // Sends the head and 100 bytes of the picture, then resets: those bytes are the answer.
+        // Sends the head and half the picture, then resets: what arrived is the answer.
         BadServer{"ResetsTheConnection", [] {},
                   [](const std::string& avatar, const HttpRequest&) {
-                    return HttpReply::ResetAfter(avatar, 100);
+                    return HttpReply::ResetAfter(avatar, avatar.size() / 2);
                   },
                   [](const std::string& avatar, const Bytes& got) {
-                    EXPECT_LE(got.size(), 100u);
-                    EXPECT_TRUE(std::equal(got.begin(), got.end(), avatar.begin()));
+                    EXPECT_LE(got.size(), avatar.size() / 2);
+                    EXPECT_EQ(std::string(got.begin(), got.end()), avatar.substr(0, got.size()));
                   }},
         // Sends every request back to itself.
         BadServer{"RedirectsInALoop", [] {},

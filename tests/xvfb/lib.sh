@@ -2,6 +2,7 @@
 # game's windows by size, pressing at window coordinates through xdotool, screenshots, and
 # reading save files. Source it; it expects $exe (the built tarnwyld) and $build (the build dir).
 set -euo pipefail
+export LC_ALL=C.UTF-8
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -9,30 +10,58 @@ shots="$build/screenshots"
 mkdir -p "$shots"
 
 fail() {
-  echo "FAIL: $*" >&2
+  echo "FAIL: $* (last step: ${step:-none})" >&2
+  if [[ -n "${game_pid:-}" ]] && ! kill -0 "$game_pid" 2>/dev/null; then
+    local code=0
+    wait "$game_pid" || code=$?
+    echo "The game is no longer running (exit code $code)." >&2
+  fi
+  [[ -s "${game_log:-}" ]] && { echo "The game said:" >&2; cat "$game_log" >&2; }
+  [[ -n "${DISPLAY:-}" ]] && xwd -silent -root 2>/dev/null >"$shots/failure-root.xwd" &&
+    python3 "$root/tools/xwd2png.py" "$shots/failure-root.xwd" "$shots/failure-$(basename "$0" .sh).png" 2>/dev/null
+  rm -f "$shots/failure-root.xwd"
   exit 1
 }
 
-# Starts Xvfb on the first free display from 90 up and exports DISPLAY.
+# Names the step under way, so a failure says where it happened.
+say() {
+  step="$*"
+  echo "-- $step"
+}
+
+# The game's visible windows (only its own: found by its process).
+game_windows() {
+  [[ -n "$game_pid" ]] || return 0
+  xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null || true
+}
+
+geometry_of() {
+  xdotool getwindowgeometry "$1" 2>/dev/null | awk '/Geometry/ {print $2}' || true
+}
+
+# Starts a private Xvfb and exports DISPLAY. The server picks a free display itself and
+# reports it through -displayfd, so tests running side by side never share one.
 start_xvfb() {
-  local n
-  for n in $(seq 90 190); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    local i
-    for i in $(seq 1 100); do
-      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        trap cleanup EXIT
-        return 0
-      fi
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    kill "$xvfb_pid" 2>/dev/null || true
+  local number_file i
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap cleanup EXIT
+  for i in $(seq 1 200); do
+    if [[ -s "$number_file" ]] && grep -q $'\n' "$number_file"; then
+      export DISPLAY=":$(tr -d '[:space:]' <"$number_file")"
+      rm -f "$number_file"
+      for i in $(seq 1 200); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.05
+      done
+      break
+    fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
   done
-  fail "no free display for Xvfb"
+  rm -f "$number_file"
+  fail "Xvfb did not start"
 }
 
 game_pid=""
@@ -40,7 +69,7 @@ cleanup() {
   [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
   [[ -n "${server_pid:-}" ]] && kill "$server_pid" 2>/dev/null || true
   [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  [[ -n "${run_dir:-}" && -d "$run_dir" ]] && rm -rf "$run_dir"
+  [[ -n "${run_dir:-}" && -d "$run_dir" ]] && rm -rf "$run_dir" "$run_dir".*
   return 0
 }
 
@@ -52,16 +81,18 @@ make_run_dir() {
 }
 
 start_game() {
-  (cd / && exec "$run_dir/tarnwyld") &
+  game_log="$run_dir.game.log"
+  (cd / && exec "$run_dir/tarnwyld" 2>>"$game_log") &
   game_pid=$!
 }
 
 # Waits (polling, bounded) until a visible window of the given size exists; sets $win.
 wait_window() {
   local want_w=$1 want_h=$2 i id geo
+  say "wait for a ${want_w}x${want_h} window"
   for i in $(seq 1 400); do
-    for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
-      geo=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ {print $2}' || true)
+    for id in $(game_windows); do
+      geo=$(geometry_of "$id")
       if [[ "$geo" == "${want_w}x${want_h}" ]]; then
         win=$id
         return 0
@@ -77,8 +108,8 @@ wait_window_gone() {
   local want_w=$1 want_h=$2 i id geo found
   for i in $(seq 1 400); do
     found=0
-    for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
-      geo=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ {print $2}' || true)
+    for id in $(game_windows); do
+      geo=$(geometry_of "$id")
       [[ "$geo" == "${want_w}x${want_h}" ]] && found=1
     done
     [[ $found == 0 ]] && return 0
@@ -89,16 +120,32 @@ wait_window_gone() {
 
 # Left click at window coordinates of window $1.
 click() {
-  xdotool mousemove --window "$1" "$2" "$3" sleep 0.05 mousedown 1 sleep 0.05 mouseup 1
+  say "click $2,$3 in window $1"
+  # Real pointer input through XTEST, as a player's mouse makes it: move, then press and
+  # release over whatever window lies there.
+  xdotool mousemove --sync --window "$1" "$2" "$3" || fail "could not move to window $1"
+  xdotool mousedown 1 && xdotool mouseup 1 || fail "could not click"
 }
 
 type_text() {
-  xdotool type --delay 30 "$1"
+  say "type $1"
+  # Bind every character the keyboard lacks to a spare key first. Left to itself xdotool remaps
+  # a key for each such character and maps it back at once, which races with the game reading
+  # the key on a busy machine.
+  local spare=200 keysym
+  for keysym in $(python3 -c 'import sys; print(" ".join(sorted({"U%04X" % ord(c) for c in sys.argv[1] if ord(c) > 127})))' "$1"); do
+    xmodmap -e "keycode $spare = $keysym $keysym" || fail "xmodmap failed"
+    spare=$((spare + 1))
+  done
+  xdotool type --delay 40 -- "$1"
 }
 
+# Screenshots are artifacts for people to look at; a window that is already gone makes none.
 screenshot() {
   local id=$1 name=$2
-  xwd -silent -id "$id" >"$shots/$name.xwd" && python3 "$root/tools/xwd2png.py" "$shots/$name.xwd" "$shots/$name.png"
+  if xwd -silent -id "$id" >"$shots/$name.xwd" 2>/dev/null; then
+    python3 "$root/tools/xwd2png.py" "$shots/$name.xwd" "$shots/$name.png" || true
+  fi
   rm -f "$shots/$name.xwd"
 }
 
@@ -166,9 +213,10 @@ start_fake_web() {
 # The newest visible window that is not one of the game's five (a message box); sets $box.
 wait_message_box() {
   local i id geo
+  say "wait for a message box"
   for i in $(seq 1 400); do
-    for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
-      geo=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ {print $2}' || true)
+    for id in $(game_windows); do
+      geo=$(geometry_of "$id")
       case "$geo" in
         1280x1024 | 525x424 | 262x274 | 528x382 | 951x647 | 775x676 | "") ;;
         *) box=$id; box_w=${geo%x*}; box_h=${geo#*x}; return 0 ;;
