@@ -5,10 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-#include "kit/picture.h"
+#include "fuzz/fuzz_input.h"
 
 namespace {
 
@@ -43,24 +42,8 @@ void RepairCrcs(std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static constexpr char kMagic[] = "\x89PNG\r\n\x1a\n";
-  constexpr std::size_t kMagicSize = 8;
-  std::vector<std::uint8_t> bytes;
-  if (size < kMagicSize || std::memcmp(data, kMagic, kMagicSize) != 0) {
-    bytes.assign(kMagic, kMagic + kMagicSize);
-  }
-  bytes.insert(bytes.end(), data, data + size);
+  std::vector<std::uint8_t> bytes = fuzz::WithSignature("\x89PNG\r\n\x1a\n", data, size);
   RepairCrcs(bytes);
-  const tw::Picture picture = tw::DecodePicture(bytes);
-  // Touch every pixel so that a frame shorter than it claims shows up under the sanitizers.
-  std::uint32_t sum = 0;
-  for (const tw::PictureFrame& frame : picture.frames) {
-    if (frame.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height) {
-      __builtin_trap();
-    }
-    for (std::uint32_t p : frame.pixels) sum += p;
-  }
-  volatile std::uint32_t sink = sum;
-  (void)sink;
+  fuzz::DecodeAndTouchEveryPixel(bytes);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "game/figures.h"
 #include "game/globals.h"
 #include "game/store/save_store.h"
+#include "game/windows/template_parts.h"
 #include "game/windows/windows.h"
 #include "runtime/runtime.h"
 
@@ -34,79 +35,28 @@ bool s_battle_over = false;
 
 // Labels: 22-pixel text with the white glow, centred both ways, wrapped, transparent.
 UnitTemplate Label(std::string name, int x, int y, int w, int h, std::string caption) {
-  UnitTemplate u;
-  u.kind = ControlKind::LabelEx;
-  u.name = std::move(name);
-  u.x = x;
-  u.y = y;
-  u.width = w;
-  u.height = h;
-  u.caption = std::move(caption);
+  UnitTemplate u = parts::Label(std::move(name), x, y, w, h, std::move(caption), 4);
   u.looks.font_size = kLabelFontSize;
-  u.looks.alignment = 4;
-  u.looks.word_wrap = true;
   u.looks.back_colour = 0;
-  return u;
-}
-
-// Every picture box stretches its picture to the box.
-UnitTemplate PictureBox(std::string name, int x, int y, int w, int h) {
-  UnitTemplate u;
-  u.kind = ControlKind::PictureEx;
-  u.name = std::move(name);
-  u.x = x;
-  u.y = y;
-  u.width = w;
-  u.height = h;
-  u.fit_mode = 1;
   return u;
 }
 
 // An animation that stays hidden until an attack shows it, and loops while shown.
 UnitTemplate Animation(std::string name, int x, int y, int w, int h,
                        std::span<const std::uint8_t> gif) {
-  UnitTemplate u = PictureBox(std::move(name), x, y, w, h);
-  u.picture = Bytes(gif.begin(), gif.end());
+  UnitTemplate u = parts::PictureBox(std::move(name), x, y, w, h, parts::AssetBytes(gif));
   u.visible = false;
   u.animate = true;
   return u;
 }
 
 UnitTemplate Bar(std::string name, int x, int y, int w, int h) {
-  UnitTemplate u;
-  u.kind = ControlKind::ProgressbarEx;
-  u.name = std::move(name);
-  u.x = x;
-  u.y = y;
-  u.width = w;
-  u.height = h;
-  return u;
-}
-
-UnitTemplate Group(std::string name, int x, int y, int w, int h, std::string caption) {
-  UnitTemplate u;
-  u.kind = ControlKind::MinutesboxEx;
-  u.name = std::move(name);
-  u.x = x;
-  u.y = y;
-  u.width = w;
-  u.height = h;
-  u.caption = std::move(caption);
-  u.looks.default_font = true;
-  return u;
+  return parts::Unit(ControlKind::ProgressbarEx, std::move(name), x, y, w, h);
 }
 
 UnitTemplate Button(std::string name, int x, int y, int w, int h, std::string caption,
                     Handler on_click = nullptr, std::string parent = {}) {
-  UnitTemplate u;
-  u.kind = ControlKind::ButtonEx;
-  u.name = std::move(name);
-  u.x = x;
-  u.y = y;
-  u.width = w;
-  u.height = h;
-  u.caption = std::move(caption);
-  u.on_click = on_click;
+  UnitTemplate u = parts::Button(std::move(name), x, y, w, h, std::move(caption), on_click);
   u.parent = std::move(parent);
   return u;
 }
@@ -157,16 +107,8 @@ constexpr std::array<const char*, 4> kSkillButtons = {"技能1", "技能2", "技
 }  // namespace
 
 WindowTemplate BattleWindowTemplate() {
-  WindowTemplate t;
-  t.name = BattleWindow;
-  t.width = 775;
-  t.height = 676;
-  t.title_text = "";
-  auto background = assets::battle_background();
-  t.background_picture = Bytes(background.begin(), background.end());
-  t.background_mode = 0;
-  t.drag_mode = 1;
-  t.resizable = true;
+  WindowTemplate t =
+      parts::Frame(BattleWindow, 775, 676, "", parts::AssetBytes(assets::battle_background()), 0);
   t.on_created = OnBattleCreated;
 
   // Listed in drawing order: the animations above the two figures, the value labels above
@@ -174,8 +116,8 @@ WindowTemplate BattleWindowTemplate() {
   auto& u = t.units;
   u.push_back(Label("昵称", 80, 80, 168, 48, "角色昵称"));
   u.push_back(Label("怪物名", 520, 80, 168, 48, "怪物名"));
-  u.push_back(PictureBox("角色", 88, 136, 152, 232));
-  u.push_back(PictureBox("怪物", 528, 136, 152, 232));
+  u.push_back(parts::PictureBox("角色", 88, 136, 152, 232));
+  u.push_back(parts::PictureBox("怪物", 528, 136, 152, 232));
   u.push_back(Animation("进攻", 176, 160, 400, 152, assets::attack_beam()));
   u.push_back(Animation("打击", 528, 160, 152, 152, assets::hit_burst()));
 
@@ -192,39 +134,27 @@ WindowTemplate BattleWindowTemplate() {
   u.push_back(Label("分割2", 584, 376, 32, 32, "/"));
   u.push_back(Label("怪物总血", 616, 376, 112, 32, "读取中"));
 
-  u.push_back(Group("分组框EX2", 24, 456, 376, 104, "战斗吧"));
+  u.push_back(parts::Group("分组框EX2", 24, 456, 376, 104, "战斗吧"));
   u.push_back(Button("攻击", 40, 496, 104, 48, "普通攻击", OnAttackClicked, "分组框EX2"));
   UnitTemplate items = Button("按钮EX3", 160, 496, 104, 48, "道具");
   items.disabled = true;
   u.push_back(items);
   u.push_back(Button("按钮EX2", 280, 496, 104, 48, "逃跑", OnFleeClicked));
 
-  u.push_back(Group("分组框EX3", 24, 568, 376, 96, "技能使用"));
+  u.push_back(parts::Group("分组框EX3", 24, 568, 376, 96, "技能使用"));
   u.push_back(Button("技能1", 38, 608, 88, 40, "技能1"));
   u.push_back(Button("技能2", 126, 608, 88, 40, "技能2"));
   u.push_back(Button("技能3", 214, 608, 88, 40, "技能3"));
   u.push_back(Button("技能4", 302, 608, 88, 40, "技能4"));
 
-  u.push_back(Group("分组框EX1", 480, 456, 288, 208, "对战信息"));
-  UnitTemplate log;
-  log.kind = ControlKind::EditboxEx;
-  log.name = "对战信息";
-  log.x = 488;
-  log.y = 480;
-  log.width = 272;
-  log.height = 176;
+  u.push_back(parts::Group("分组框EX1", 480, 456, 288, 208, "对战信息"));
+  UnitTemplate log = parts::Unit(ControlKind::EditboxEx, "对战信息", 488, 480, 272, 176);
   log.parent = "分组框EX1";
   log.disabled = true;
   u.push_back(log);
 
   // Holds the reward while it is granted; it lies beyond the window's right edge, never seen.
-  UnitTemplate reward;
-  reward.kind = ControlKind::PlainLabel;
-  reward.name = "奖励经验";
-  reward.x = 960;
-  reward.y = 144;
-  reward.width = 48;
-  reward.height = 24;
+  UnitTemplate reward = parts::Unit(ControlKind::PlainLabel, "奖励经验", 960, 144, 48, 24);
   reward.visible = false;
   u.push_back(reward);
   return t;

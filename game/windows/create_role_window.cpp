@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "game/store/save_store.h"
+#include "game/windows/template_parts.h"
 #include "game/windows/windows.h"
 #include "runtime/runtime.h"
 
@@ -12,37 +13,17 @@ namespace tw {
 
 namespace {
 
-UnitTemplate Unit(ControlKind kind, std::string name, int x, int y, int width, int height,
-                  std::string caption = {}) {
-  UnitTemplate u;
-  u.kind = kind;
-  u.name = std::move(name);
-  u.x = x;
-  u.y = y;
-  u.width = width;
-  u.height = height;
-  u.caption = std::move(caption);
-  return u;
-}
-
 UnitTemplate RadioButton(std::string name, int x, int y, std::string caption, bool checked) {
-  UnitTemplate u =
-      Unit(ControlKind::RadiobuttonsEx, std::move(name), x, y, 88, 24, std::move(caption));
-  u.checked = checked;
-  u.looks.default_font = true;
-  return u;
+  return parts::Radio(std::move(name), x, y, 88, 24, std::move(caption), checked);
 }
 
 UnitTemplate Label(std::string name, int x, int y, std::string caption) {
-  UnitTemplate u = Unit(ControlKind::LabelEx, std::move(name), x, y, 48, 32, std::move(caption));
-  u.looks.alignment = 4;
-  u.looks.word_wrap = true;
-  return u;
+  return parts::Label(std::move(name), x, y, 48, 32, std::move(caption), 4);
 }
 
 // The edit boxes keep nothing of their own: the kit's look and limits serve.
 UnitTemplate EditBox(std::string name, int x, int y) {
-  UnitTemplate u = Unit(ControlKind::EditboxEx, std::move(name), x, y, 112, 32);
+  UnitTemplate u = parts::Unit(ControlKind::EditboxEx, std::move(name), x, y, 112, 32);
   u.looks.default_font = true;
   return u;
 }
@@ -86,13 +67,7 @@ constexpr std::array<std::string_view, 19> kLevelNeeds = {
 }  // namespace
 
 WindowTemplate CreateRoleWindowTemplate() {
-  WindowTemplate t;
-  t.name = CreateRoleWindow;
-  t.width = 262;
-  t.height = 274;
-  t.title_text = "创建角色-Tarnwyld";
-  t.drag_mode = 1;
-  t.resizable = true;
+  WindowTemplate t = parts::Frame(CreateRoleWindow, 262, 274, "创建角色-Tarnwyld");
 
   t.units.push_back(RadioButton("单选框EX1", 56, 112, "战士", true));
   t.units.push_back(RadioButton("单选框EX2", 152, 112, "法师", false));
@@ -100,9 +75,7 @@ WindowTemplate CreateRoleWindowTemplate() {
   t.units.push_back(EditBox("编辑框EX1", 88, 152));
   t.units.push_back(Label("标签EX2", 40, 184, "角色名"));
   t.units.push_back(EditBox("编辑框EX2", 88, 184));
-  UnitTemplate confirm = Unit(ControlKind::ButtonEx, "按钮EX1", 79, 229, 104, 40, "进入游戏");
-  confirm.on_click = OnCreateRoleConfirmed;
-  t.units.push_back(confirm);
+  t.units.push_back(parts::Button("按钮EX1", 79, 229, 104, 40, "进入游戏", OnCreateRoleConfirmed));
   return t;
 }
 

@@ -5,6 +5,7 @@
 
 #include "game/figures.h"
 #include "game/store/save_store.h"
+#include "game/windows/template_parts.h"
 #include "game/windows/windows.h"
 #include "runtime/runtime.h"
 
@@ -14,55 +15,27 @@ namespace {
 
 constexpr const char* kRadioButtons[kFigureCount] = {"单选框EX1", "单选框EX2", "单选框EX3"};
 
-UnitTemplate Unit(ControlKind kind, std::string name, int x, int y, int width, int height,
-                  std::string caption = {}) {
-  UnitTemplate u;
-  u.kind = kind;
-  u.name = std::move(name);
-  u.x = x;
-  u.y = y;
-  u.width = width;
-  u.height = height;
-  u.caption = std::move(caption);
-  return u;
-}
-
 UnitTemplate FigureBox(std::string name, int x, std::size_t figure) {
-  UnitTemplate u = Unit(ControlKind::PictureEx, std::move(name), x, 56, 128, 200);
-  u.picture = FigurePicture(figure);
-  u.fit_mode = 1;
-  u.animate = false;
-  return u;
+  return parts::PictureBox(std::move(name), x, 56, 128, 200, FigurePicture(figure));
 }
 
 UnitTemplate FigureRadio(int x, std::size_t figure) {
-  UnitTemplate u = Unit(ControlKind::RadiobuttonsEx, kRadioButtons[figure], x, 256, 104, 24,
-                        std::string(kFigureNames[figure]));
-  u.checked = false;
-  u.looks.default_font = true;
-  return u;
+  return parts::Radio(kRadioButtons[figure], x, 256, 104, 24, std::string(kFigureNames[figure]),
+                      false);
 }
 
 UnitTemplate Label(std::string name, int x, int y, int width, int height, std::string caption,
                    int alignment, std::uint32_t colour) {
   UnitTemplate u =
-      Unit(ControlKind::LabelEx, std::move(name), x, y, width, height, std::move(caption));
-  u.looks.alignment = alignment;
+      parts::Label(std::move(name), x, y, width, height, std::move(caption), alignment);
   u.looks.colour = colour;
-  u.looks.word_wrap = true;
   return u;
 }
 
 }  // namespace
 
 WindowTemplate FigureWindowTemplate() {
-  WindowTemplate t;
-  t.name = FigureWindow;
-  t.width = 528;
-  t.height = 382;
-  t.title_text = "新形象秀-Tarnwyld";
-  t.drag_mode = 1;
-  t.resizable = true;
+  WindowTemplate t = parts::Frame(FigureWindow, 528, 382, "新形象秀-Tarnwyld");
   t.on_created = OnFigureWindowCreated;
 
   t.units.push_back(FigureBox("图片框EX1", 48, 0));
@@ -71,9 +44,7 @@ WindowTemplate FigureWindowTemplate() {
   t.units.push_back(FigureRadio(72, 0));
   t.units.push_back(FigureRadio(216, 1));
   t.units.push_back(FigureRadio(352, 2));
-  UnitTemplate confirm = Unit(ControlKind::ButtonEx, "按钮EX1", 200, 312, 128, 40, "确定角色形象");
-  confirm.on_click = OnFigureConfirmed;
-  t.units.push_back(confirm);
+  t.units.push_back(parts::Button("按钮EX1", 200, 312, 128, 40, "确定角色形象", OnFigureConfirmed));
   t.units.push_back(Label("标签EX2", 24, 328, 72, 32, "当前金钻：", 4, 0x000000));
   t.units.push_back(Label("金钻", 88, 329, 56, 32, "读取中", 1, 0xFF0000));
   t.units.push_back(Label("标签EX1", 136, 352, 256, 24, "每次更换形象需要消耗5金钻", 4, 0x000000));

@@ -8,6 +8,7 @@
 #include "assets/embedded.h"
 #include "game/globals.h"
 #include "game/store/save_store.h"
+#include "game/windows/template_parts.h"
 #include "game/windows/windows.h"
 #include "runtime/runtime.h"
 
@@ -32,15 +33,7 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 UnitTemplate Group(std::string name, int x, int y, int w, int h, std::string caption,
                    std::uint32_t colour = 0x000000) {
-  UnitTemplate u;
-  u.kind = ControlKind::MinutesboxEx;
-  u.name = std::move(name);
-  u.x = x;
-  u.y = y;
-  u.width = w;
-  u.height = h;
-  u.caption = std::move(caption);
-  u.looks.default_font = true;
+  UnitTemplate u = parts::Group(std::move(name), x, y, w, h, std::move(caption));
   u.looks.colour = colour;
   return u;
 }
@@ -48,18 +41,9 @@ UnitTemplate Group(std::string name, int x, int y, int w, int h, std::string cap
 // Every label of the hall wraps its words and has a transparent background.
 UnitTemplate Label(std::string name, int x, int y, int w, int h, std::string caption, int alignment,
                    std::string parent = {}, std::uint32_t colour = 0x000000) {
-  UnitTemplate u;
-  u.kind = ControlKind::LabelEx;
-  u.name = std::move(name);
-  u.x = x;
-  u.y = y;
-  u.width = w;
-  u.height = h;
+  UnitTemplate u = parts::Label(std::move(name), x, y, w, h, std::move(caption), alignment);
   u.parent = std::move(parent);
-  u.caption = std::move(caption);
-  u.looks.alignment = alignment;
   u.looks.colour = colour;
-  u.looks.word_wrap = true;
   return u;
 }
 
@@ -77,15 +61,8 @@ UnitTemplate Value(std::string name, int x, int y, int w, int h, int alignment =
 
 UnitTemplate Button(std::string name, int x, int y, int w, int h, std::string caption,
                     std::string parent = {}, std::uint32_t colour = 0x000000) {
-  UnitTemplate u;
-  u.kind = ControlKind::ButtonEx;
-  u.name = std::move(name);
-  u.x = x;
-  u.y = y;
-  u.width = w;
-  u.height = h;
+  UnitTemplate u = parts::Button(std::move(name), x, y, w, h, std::move(caption));
   u.parent = std::move(parent);
-  u.caption = std::move(caption);
   u.looks.colour = colour;
   u.looks.alignment = kCentred;
   return u;
@@ -93,13 +70,7 @@ UnitTemplate Button(std::string name, int x, int y, int w, int h, std::string ca
 
 UnitTemplate Bar(std::string name, int x, int y, int w, int h, int maximum, int position,
                  std::string parent = {}) {
-  UnitTemplate u;
-  u.kind = ControlKind::ProgressbarEx;
-  u.name = std::move(name);
-  u.x = x;
-  u.y = y;
-  u.width = w;
-  u.height = h;
+  UnitTemplate u = parts::Unit(ControlKind::ProgressbarEx, std::move(name), x, y, w, h);
   u.parent = std::move(parent);
   u.minimum = 0;
   u.maximum = maximum;
@@ -109,33 +80,16 @@ UnitTemplate Bar(std::string name, int x, int y, int w, int h, int maximum, int 
 
 UnitTemplate Picture(std::string name, int x, int y, int w, int h, std::string parent = {},
                      std::span<const std::uint8_t> picture = {}) {
-  UnitTemplate u;
-  u.kind = ControlKind::PictureEx;
-  u.name = std::move(name);
-  u.x = x;
-  u.y = y;
-  u.width = w;
-  u.height = h;
+  UnitTemplate u = parts::PictureBox(std::move(name), x, y, w, h, parts::AssetBytes(picture));
   u.parent = std::move(parent);
-  u.picture = Bytes(picture.begin(), picture.end());
-  u.fit_mode = 1;
-  u.animate = false;
   return u;
 }
 
 }  // namespace
 
 WindowTemplate HallWindowTemplate() {
-  WindowTemplate t;
-  t.name = HallWindow;
-  t.width = 951;
-  t.height = 647;
-  t.title_text = "Tarnwyld";
-  auto background = assets::hall_background();
-  t.background_picture = Bytes(background.begin(), background.end());
-  t.background_mode = 1;
-  t.drag_mode = 1;
-  t.resizable = true;
+  WindowTemplate t = parts::Frame(HallWindow, 951, 647, "Tarnwyld",
+                                  parts::AssetBytes(assets::hall_background()), 1);
   t.on_created = OnHallCreated;
 
   const std::string role = "分组框EX1";
@@ -147,12 +101,7 @@ WindowTemplate HallWindowTemplate() {
 
   // The skin unit: the frame itself, whose settings are the window's. Listed first so that it
   // lies under every other unit and never takes a press meant for one of them.
-  UnitTemplate skin;
-  skin.kind = ControlKind::WindowEx;
-  skin.name = "窗口EX1";
-  skin.width = t.width;
-  skin.height = t.height;
-  u.push_back(skin);
+  u.push_back(parts::Unit(ControlKind::WindowEx, "窗口EX1", 0, 0, t.width, t.height));
 
   // Role panel (right-hand column).
   u.push_back(Group(role, 696, 24, 224, 520, "基础界面", kWhite));
