@@ -10,10 +10,6 @@
 namespace tw {
 namespace {
 
-constexpr std::uint32_t Opaque(std::uint32_t rgb) {
-  return 0xFF000000u | (rgb & 0xFFFFFF);
-}
-
 std::uint32_t WithAlpha(std::uint32_t argb, int alpha) {
   alpha = std::clamp(alpha, 0, 255);
   return (static_cast<std::uint32_t>(alpha) << 24) | (argb & 0xFFFFFF);
@@ -28,14 +24,6 @@ std::uint32_t Mix(std::uint32_t a, std::uint32_t b, int t, int n) {
     out |= static_cast<std::uint32_t>(ca + (cb - ca) * t / n) << shift;
   }
   return out;
-}
-
-Rect Intersect(Rect a, Rect b) {
-  long long x1 = std::max(a.x, b.x), y1 = std::max(a.y, b.y);
-  long long x2 = std::min(static_cast<long long>(a.x) + a.w, static_cast<long long>(b.x) + b.w);
-  long long y2 = std::min(static_cast<long long>(a.y) + a.h, static_cast<long long>(b.y) + b.h);
-  return Rect{static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(std::max(0LL, x2 - x1)),
-              static_cast<int>(std::max(0LL, y2 - y1))};
 }
 
 Rect Inset(Rect r, int by) {

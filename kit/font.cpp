@@ -323,14 +323,6 @@ void BlendMask(Canvas& canvas, int x0, int y0, int w, int h, const std::uint8_t*
   }
 }
 
-Rect Intersect(Rect a, Rect b) {
-  long long x1 = std::max(a.x, b.x), y1 = std::max(a.y, b.y);
-  long long x2 = std::min(static_cast<long long>(a.x) + a.w, static_cast<long long>(b.x) + b.w);
-  long long y2 = std::min(static_cast<long long>(a.y) + a.h, static_cast<long long>(b.y) + b.h);
-  return Rect{static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(std::max(0LL, x2 - x1)),
-              static_cast<int>(std::max(0LL, y2 - y1))};
-}
-
 }  // namespace
 
 bool InitFonts(std::string& error) {

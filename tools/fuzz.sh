@@ -9,7 +9,8 @@ dir="$root/build-fuzz"
 mkdir -p "$dir"
 "$root/tools/build.sh" "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DTW_FUZZ=ON -DTW_BENCH=OFF -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined \
-  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined >/dev/null
+  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address,undefined \
+  -- $(cd "$root/fuzz" && ls *_fuzz.cpp | sed 's/\.cpp$//') >/dev/null
 failed=0
 pids=()
 names=()

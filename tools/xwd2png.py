@@ -21,15 +21,17 @@ def read_xwd(data):
     offset = header_size + ncolors * 12
     bpp = bits_per_pixel // 8
     rows = []
+    # Channel positions within a pixel: LSBFirst stores B G R (X), MSBFirst (X) R G B.
+    if byte_order == 0:
+        red, green, blue = 2, 1, 0
+    else:
+        red, green, blue = bpp - 3, bpp - 2, bpp - 1
     for y in range(height):
         line = data[offset + y * bytes_per_line: offset + y * bytes_per_line + width * bpp]
-        out = bytearray()
-        for x in range(width):
-            px = line[x * bpp:(x + 1) * bpp]
-            if byte_order == 0:  # LSBFirst: B G R (X)
-                out += bytes((px[2], px[1], px[0]))
-            else:  # MSBFirst: (X) R G B
-                out += bytes(px[-3:])
+        out = bytearray(width * 3)
+        out[0::3] = line[red::bpp]
+        out[1::3] = line[green::bpp]
+        out[2::3] = line[blue::bpp]
         rows.append(bytes(out))
     return width, height, rows
 

@@ -3,6 +3,8 @@
 # reading save files. Source it; it expects $exe (the built tarnwyld) and $build (the build dir).
 set -euo pipefail
 export LC_ALL=C.UTF-8
+# Debian's own interpreter: a version manager's shim in front of it costs most of a second a call.
+py=$(command -v /usr/bin/python3 || command -v python3)
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -18,7 +20,7 @@ fail() {
   fi
   [[ -s "${game_log:-}" ]] && { echo "The game said:" >&2; cat "$game_log" >&2; }
   [[ -n "${DISPLAY:-}" ]] && xwd -silent -root 2>/dev/null >"$shots/failure-root.xwd" &&
-    python3 "$root/tools/xwd2png.py" "$shots/failure-root.xwd" "$shots/failure-$(basename "$0" .sh).png" 2>/dev/null
+    "$py" "$root/tools/xwd2png.py" "$shots/failure-root.xwd" "$shots/failure-$(basename "$0" .sh).png" 2>/dev/null
   rm -f "$shots/failure-root.xwd"
   exit 1
 }
@@ -26,7 +28,7 @@ fail() {
 # Names the step under way, so a failure says where it happened.
 say() {
   step="$*"
-  echo "-- $step"
+  echo "-- $(date +%T.%N | cut -c1-12) $step"
 }
 
 # The game's visible windows (only its own: found by its process).
@@ -82,7 +84,7 @@ make_run_dir() {
 
 start_game() {
   game_log="$run_dir.game.log"
-  (cd / && exec "$run_dir/tarnwyld" 2>>"$game_log") &
+  (cd / && exec ${TW_WRAP:-} "$run_dir/tarnwyld" 2>>"$game_log") &
   game_pid=$!
 }
 
@@ -123,8 +125,9 @@ click() {
   say "click $2,$3 in window $1"
   # Real pointer input through XTEST, as a player's mouse makes it: move, then press and
   # release over whatever window lies there.
-  xdotool mousemove --sync --window "$1" "$2" "$3" || fail "could not move to window $1"
-  xdotool mousedown 1 && xdotool mouseup 1 || fail "could not click"
+  # (No --sync: xdotool then waits a quarter of a minute when the pointer is already there.)
+  xdotool mousemove --window "$1" "$2" "$3" || fail "could not move to window $1"
+  xdotool mousedown 1 mouseup 1 || fail "could not click"
 }
 
 type_text() {
@@ -133,7 +136,7 @@ type_text() {
   # a key for each such character and maps it back at once, which races with the game reading
   # the key on a busy machine.
   local spare=200 keysym
-  for keysym in $(python3 -c 'import sys; print(" ".join(sorted({"U%04X" % ord(c) for c in sys.argv[1] if ord(c) > 127})))' "$1"); do
+  for keysym in $("$py" -c 'import sys; print(" ".join(sorted({"U%04X" % ord(c) for c in sys.argv[1] if ord(c) > 127})))' "$1"); do
     xmodmap -e "keycode $spare = $keysym $keysym" || fail "xmodmap failed"
     spare=$((spare + 1))
   done
@@ -144,7 +147,7 @@ type_text() {
 screenshot() {
   local id=$1 name=$2
   if xwd -silent -id "$id" >"$shots/$name.xwd" 2>/dev/null; then
-    python3 "$root/tools/xwd2png.py" "$shots/$name.xwd" "$shots/$name.png" || true
+    "$py" "$root/tools/xwd2png.py" "$shots/$name.xwd" "$shots/$name.png" || true
   fi
   rm -f "$shots/$name.xwd"
 }
@@ -161,7 +164,7 @@ wait_ini() {
 }
 
 ini_value() {
-  python3 - "$1" "$2" "$3" <<'PY'
+  "$py" - "$1" "$2" "$3" <<'PY'
 import sys
 path, section, key = sys.argv[1:]
 try:
@@ -198,7 +201,7 @@ wait_exit() {
 start_fake_web() {
   web_log="$run_dir.web.log"
   : >"$web_log"
-  python3 "$here/fake_web.py" "$run_dir.port" "$web_log" &
+  "$py" "$here/fake_web.py" "$run_dir.port" "$web_log" &
   server_pid=$!
   local i
   for i in $(seq 1 200); do

@@ -99,7 +99,7 @@ wait_exit
 
 # ---- The save files, byte for byte ----
 expect_file() {
-  python3 - "$run_dir/$1" "$2" <<'PY' || fail "$1 differs"
+  "$py" - "$run_dir/$1" "$2" <<'PY' || fail "$1 differs"
 import sys
 path, want = sys.argv[1], sys.argv[2].replace("|", "\r\n").encode("gbk")
 got = open(path, "rb").read()
