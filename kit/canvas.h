@@ -19,8 +19,8 @@ inline Rect Intersect(Rect a, Rect b) {
   long long ax2 = static_cast<long long>(a.x) + a.w, bx2 = static_cast<long long>(b.x) + b.w;
   long long ay2 = static_cast<long long>(a.y) + a.h, by2 = static_cast<long long>(b.y) + b.h;
   long long x2 = ax2 < bx2 ? ax2 : bx2, y2 = ay2 < by2 ? ay2 : by2;
-  return Rect{static_cast<int>(x1), static_cast<int>(y1),
-              static_cast<int>(x2 > x1 ? x2 - x1 : 0), static_cast<int>(y2 > y1 ? y2 - y1 : 0)};
+  return Rect{static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2 > x1 ? x2 - x1 : 0),
+              static_cast<int>(y2 > y1 ? y2 - y1 : 0)};
 }
 
 struct Canvas {

@@ -10,17 +10,28 @@ namespace tw {
 
 std::string_view PropertyName(Property property) {
   switch (property) {
-    case Property::Caption: return "Caption";
-    case Property::Content: return "Content";
-    case Property::Maximum: return "Maximum";
-    case Property::Minimum: return "Minimum";
-    case Property::Position: return "Position";
-    case Property::Checked: return "Checked";
-    case Property::Picture: return "Picture";
-    case Property::FitMode: return "FitMode";
-    case Property::Animate: return "Animate";
-    case Property::Visible: return "Visible";
-    case Property::Disabled: return "Disabled";
+    case Property::Caption:
+      return "Caption";
+    case Property::Content:
+      return "Content";
+    case Property::Maximum:
+      return "Maximum";
+    case Property::Minimum:
+      return "Minimum";
+    case Property::Position:
+      return "Position";
+    case Property::Checked:
+      return "Checked";
+    case Property::Picture:
+      return "Picture";
+    case Property::FitMode:
+      return "FitMode";
+    case Property::Animate:
+      return "Animate";
+    case Property::Visible:
+      return "Visible";
+    case Property::Disabled:
+      return "Disabled";
   }
   return "?";
 }
@@ -48,7 +59,9 @@ int ValueToInt(const PropertyValue& value) {
   return 0;
 }
 
-bool ValueToBool(const PropertyValue& value) { return ValueToInt(value) == 1; }
+bool ValueToBool(const PropertyValue& value) {
+  return ValueToInt(value) == 1;
+}
 
 std::string ValueToText(const PropertyValue& value) {
   if (const std::string* s = std::get_if<std::string>(&value)) return *s;
@@ -66,7 +79,9 @@ Bytes ValueToBytes(const PropertyValue& value) {
 
 // ---- Property table ---------------------------------------------------------------------------
 
-constexpr unsigned Bit(ControlKind kind) { return 1u << static_cast<unsigned>(kind); }
+constexpr unsigned Bit(ControlKind kind) {
+  return 1u << static_cast<unsigned>(kind);
+}
 constexpr unsigned kAllKinds = 0x1FF;
 
 struct PropertyEntry {
@@ -123,8 +138,7 @@ const std::array<PropertyEntry, 11> kProperties{{
        if (on && !c.animate) c.animation_start_ms = now_ms;
        c.animate = on;
      }},
-    {Property::Visible, kAllKinds,
-     [](const Control& c) -> PropertyValue { return c.visible; },
+    {Property::Visible, kAllKinds, [](const Control& c) -> PropertyValue { return c.visible; },
      [](Control& c, const PropertyValue& v, std::uint64_t now_ms) {
        bool on = ValueToBool(v);
        // An animation starts from its first frame each time it is shown.
@@ -132,8 +146,7 @@ const std::array<PropertyEntry, 11> kProperties{{
        c.visible = on;
        if (!on) c.pressed = c.hover = false;
      }},
-    {Property::Disabled, kAllKinds,
-     [](const Control& c) -> PropertyValue { return c.disabled; },
+    {Property::Disabled, kAllKinds, [](const Control& c) -> PropertyValue { return c.disabled; },
      [](Control& c, const PropertyValue& v, std::uint64_t) {
        c.disabled = ValueToBool(v);
        if (c.disabled) c.pressed = c.hover = false;
@@ -151,7 +164,9 @@ const PropertyEntry* FindEntry(const Control& control, Property property) {
 
 // ---- UTF-8 ------------------------------------------------------------------------------------
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
 
 size_t PreviousBoundary(const std::string& s, size_t at) {
   if (at == 0) return 0;
@@ -394,8 +409,7 @@ FormAction Form::MouseUp(int x, int y, MouseButton button, int screen_x, int scr
 
 FormAction Form::MouseMove(int x, int y, int screen_x, int screen_y) {
   if (m_title_press == TitlePress::Drag) {
-    FormAction action{FormAction::Kind::MoveBy, nullptr, screen_x - m_drag_x,
-                      screen_y - m_drag_y};
+    FormAction action{FormAction::Kind::MoveBy, nullptr, screen_x - m_drag_x, screen_y - m_drag_y};
     m_drag_x = screen_x;
     m_drag_y = screen_y;
     if (action.dx == 0 && action.dy == 0) return {};
@@ -429,11 +443,20 @@ void Form::KeyDown(Key key, std::uint64_t now_ms) {
         c.content.erase(c.caret, NextBoundary(c.content, c.caret) - c.caret);
       }
       break;
-    case Key::Left: c.caret = PreviousBoundary(c.content, c.caret); break;
-    case Key::Right: c.caret = NextBoundary(c.content, c.caret); break;
-    case Key::Home: c.caret = 0; break;
-    case Key::End: c.caret = c.content.size(); break;
-    default: return;
+    case Key::Left:
+      c.caret = PreviousBoundary(c.content, c.caret);
+      break;
+    case Key::Right:
+      c.caret = NextBoundary(c.content, c.caret);
+      break;
+    case Key::Home:
+      c.caret = 0;
+      break;
+    case Key::End:
+      c.caret = c.content.size();
+      break;
+    default:
+      return;
   }
   c.caret_epoch_ms = now_ms;
   dirty = true;

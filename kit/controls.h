@@ -43,8 +43,8 @@ struct Control {
   std::shared_ptr<const Picture> picture;  // decoded from picture_bytes when written
   std::uint64_t animation_start_ms = 0;    // when the picture became visible (frame 0)
   bool hover = false;
-  bool pressed = false;   // a button held down by the left button
-  size_t caret = 0;       // EditboxEx: byte offset into content, on a character boundary
+  bool pressed = false;              // a button held down by the left button
+  size_t caret = 0;                  // EditboxEx: byte offset into content, on a character boundary
   std::uint64_t caret_epoch_ms = 0;  // the caret blinks from here
 
   // Position as the bar shows it: held between 0 and the maximum.

@@ -31,10 +31,10 @@ enum class ControlKind {
 struct Looks {
   int font_size = 12;
   std::uint32_t colour = 0x000000;
-  bool glow = true;        // the kit's white glow around the text
+  bool glow = true;  // the kit's white glow around the text
   bool underline = false;
   bool default_font = false;  // true: the kit's default font instead of "宋体" at font_size
-  int alignment = 4;       // 0..8: column n / 3 (left, centre, right), row n % 3 (top, middle, bottom)
+  int alignment = 4;  // 0..8: column n / 3 (left, centre, right), row n % 3 (top, middle, bottom)
   bool word_wrap = false;
   std::uint32_t back_colour = 0;  // 0: transparent background
   int transparency = 255;         // 0..255, 255 opaque

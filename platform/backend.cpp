@@ -9,8 +9,14 @@ std::unique_ptr<Backend>& Slot() {
 }
 }  // namespace
 
-void InstallBackend(std::unique_ptr<Backend> backend) { Slot() = std::move(backend); }
-Backend* CurrentBackend() { return Slot().get(); }
-std::unique_ptr<Backend> ReleaseBackend() { return std::move(Slot()); }
+void InstallBackend(std::unique_ptr<Backend> backend) {
+  Slot() = std::move(backend);
+}
+Backend* CurrentBackend() {
+  return Slot().get();
+}
+std::unique_ptr<Backend> ReleaseBackend() {
+  return std::move(Slot());
+}
 
 }  // namespace tw

@@ -27,7 +27,7 @@ struct InputEvent {
     Quit,          // the display is going away; the runtime closes every window
   };
   Type type = Type::None;
-  int window = 0;  // the backend's window handle
+  int window = 0;                  // the backend's window handle
   int x = 0, y = 0;                // window coordinates
   int screen_x = 0, screen_y = 0;  // screen coordinates
   MouseButton button = MouseButton::Left;

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <map>
 #include <iostream>
+#include <map>
 #include <memory>
 
 #include "kit/draw.h"
@@ -27,8 +27,8 @@ struct LoadedWindow {
   const WindowTemplate* tpl = nullptr;
   std::unique_ptr<Form> form;
   int handle = 0;
-  bool closing = false;     // destruction requested and not yet served
-  bool enabled = true;      // false while a modal window or message box is open above it
+  bool closing = false;  // destruction requested and not yet served
+  bool enabled = true;   // false while a modal window or message box is open above it
   bool shown = false;
   bool message_box = false;
   Canvas canvas;
@@ -153,7 +153,8 @@ void CloseTopMessageBox();
 
 void Execute(const FormAction& action, LoadedWindow& window) {
   switch (action.kind) {
-    case FormAction::Kind::None: break;
+    case FormAction::Kind::None:
+      break;
     case FormAction::Kind::CallHandler:
       if (action.handler) action.handler();
       break;
@@ -165,8 +166,12 @@ void Execute(const FormAction& action, LoadedWindow& window) {
         Destroy(window.serial);
       }
       break;
-    case FormAction::Kind::Minimise: Display().MinimiseWindow(window.handle); break;
-    case FormAction::Kind::MoveBy: Display().MoveWindowBy(window.handle, action.dx, action.dy); break;
+    case FormAction::Kind::Minimise:
+      Display().MinimiseWindow(window.handle);
+      break;
+    case FormAction::Kind::MoveBy:
+      Display().MoveWindowBy(window.handle, action.dx, action.dy);
+      break;
   }
 }
 
@@ -406,7 +411,8 @@ void RunExitRoutines() {
 }
 
 void LoadFirstWindow(WindowId window) {
-  if (!LoadWindow(window)) FatalError("the first window could not be loaded: " + std::string(window));
+  if (!LoadWindow(window))
+    FatalError("the first window could not be loaded: " + std::string(window));
 }
 
 void RunMessageLoop() {
@@ -454,9 +460,12 @@ void DestroyWindowDeferred(WindowId window) {
   State().posted_destroys.push_back(loaded->serial);
 }
 
-bool IsWindowLoaded(WindowId window) { return FindLoaded(window) != nullptr; }
+bool IsWindowLoaded(WindowId window) {
+  return FindLoaded(window) != nullptr;
+}
 
-// ---- Properties -----------------------------------------------------------------------------------
+// ---- Properties
+// -----------------------------------------------------------------------------------
 
 std::string AsText(const PropertyValue& value) {
   if (const std::string* s = std::get_if<std::string>(&value)) return *s;
@@ -473,7 +482,9 @@ int AsInt(const PropertyValue& value) {
   return 0;
 }
 
-bool AsBool(const PropertyValue& value) { return AsInt(value) == 1; }
+bool AsBool(const PropertyValue& value) {
+  return AsInt(value) == 1;
+}
 
 Bytes AsBytes(const PropertyValue& value) {
   if (const Bytes* b = std::get_if<Bytes>(&value)) return *b;
@@ -503,7 +514,8 @@ void WriteProperty(WindowId window, std::string_view control, Property property,
   }
 }
 
-// ---- Messages and waiting ---------------------------------------------------------------------------
+// ---- Messages and waiting
+// ---------------------------------------------------------------------------
 
 int ShowMessageBox(std::string_view text, int flags, std::string_view title) {
   (void)flags;  // always an OK box
@@ -536,11 +548,16 @@ void DelayPumpingEvents(int milliseconds) {
   }
 }
 
-// ---- Testing ------------------------------------------------------------------------------------------
+// ---- Testing
+// ------------------------------------------------------------------------------------------
 
-const std::vector<MessageRecord>& MessageLog() { return State().message_log; }
+const std::vector<MessageRecord>& MessageLog() {
+  return State().message_log;
+}
 
-bool IsMessageBoxOpen() { return MessageBoxWindow() != 0; }
+bool IsMessageBoxOpen() {
+  return MessageBoxWindow() != 0;
+}
 
 int MessageBoxWindow() {
   auto& windows = State().windows;
@@ -590,7 +607,9 @@ int CreatedCount(WindowId window) {
   return it == State().created_counts.end() ? 0 : it->second;
 }
 
-void SetPresentHook(void (*hook)()) { g_present_hook = hook; }
+void SetPresentHook(void (*hook)()) {
+  g_present_hook = hook;
+}
 
 void ResetRuntimeForTesting() {
   if (CurrentBackend()) CloseAllWindows();

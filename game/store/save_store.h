@@ -8,12 +8,12 @@
 
 namespace tw {
 
-std::string InitFile();   // "/csh.tnw": records that a role exists
-std::string RoleFile();   // "/js.tnw": the player's role
-std::string PurseFile();  // "/hb.tnw": the two currencies
-std::string SkillFile();  // "/jn.tnw": the four skill names
-std::string LevelTable(); // "/dj.tnw": experience needed per level
-std::string KillFile();   // "/cj.tnw": kills per monster
+std::string InitFile();                                  // "/csh.tnw": records that a role exists
+std::string RoleFile();                                  // "/js.tnw": the player's role
+std::string PurseFile();                                 // "/hb.tnw": the two currencies
+std::string SkillFile();                                 // "/jn.tnw": the four skill names
+std::string LevelTable();                                // "/dj.tnw": experience needed per level
+std::string KillFile();                                  // "/cj.tnw": kills per monster
 std::string MapFile(std::string_view map_name);          // "/map/<name>.tnw"
 std::string MapPicture(std::string_view map_name);       // "/map/img/<name>.tnw"
 std::string MonsterFile(std::string_view monster_name);  // "/monster/<name>.tnw"

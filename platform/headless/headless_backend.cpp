@@ -54,9 +54,10 @@ bool HeadlessBackend::IsMinimised(int window) {
 
 void HeadlessBackend::Post(InputEvent event, std::uint64_t at) {
   Timed timed{std::max(at, m_now), m_serial++, std::move(event)};
-  auto pos = std::upper_bound(m_queue.begin(), m_queue.end(), timed, [](const Timed& a, const Timed& b) {
-    return a.at != b.at ? a.at < b.at : a.serial < b.serial;
-  });
+  auto pos =
+      std::upper_bound(m_queue.begin(), m_queue.end(), timed, [](const Timed& a, const Timed& b) {
+        return a.at != b.at ? a.at < b.at : a.serial < b.serial;
+      });
   m_queue.insert(pos, std::move(timed));
 }
 

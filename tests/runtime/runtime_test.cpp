@@ -1,10 +1,11 @@
 // The window runtime and the kit's model on the headless backend, with throw-away templates.
+#include "runtime/runtime.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "runtime/runtime.h"
 #include "runtime/testing.h"
 #include "tests/support/harness.h"
 
@@ -194,7 +195,8 @@ TEST_F(RuntimeTest, RadioGroupChecksOneAndKeepsACheckedOneChecked) {
   h.Then([&] { h.Press("Main", "单选1"); });
   h.Then(record);
   h.Run(TestProgram);
-  EXPECT_EQ(states, (std::vector<std::pair<bool, bool>>{{false, true}, {false, true}, {true, false}}));
+  EXPECT_EQ(states,
+            (std::vector<std::pair<bool, bool>>{{false, true}, {false, true}, {true, false}}));
 }
 
 TEST_F(RuntimeTest, BarKeepsWhatWasWrittenWhileShowingItInRange) {
@@ -251,8 +253,8 @@ TEST_F(RuntimeTest, DeferredDestroyIsServedAfterTheHandlerReturns) {
   h.Then([&] { h.Press("Main", "离开"); });
   h.Then([&] { EXPECT_EQ(LoadedWindows(), std::vector<std::string>{"Other"}); });
   h.Run(TestProgram);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"Main.Created", "Other.Created",
-                                             "离开.MainStillLoaded=1"}));
+  EXPECT_EQ(g_log,
+            (std::vector<std::string>{"Main.Created", "Other.Created", "离开.MainStillLoaded=1"}));
 }
 
 TEST_F(RuntimeTest, DelayDispatchesPressesAndServesDestroysInsideIt) {
@@ -268,9 +270,9 @@ TEST_F(RuntimeTest, DelayDispatchesPressesAndServesDestroysInsideIt) {
     EXPECT_EQ(LoadedWindows(), std::vector<std::string>{"Other"});
   });
   h.Run(TestProgram);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"Main.Created", "等待.Begin", "确定.Click",
-                                             "Other.Created", "离开.MainStillLoaded=1",
-                                             "等待.End"}));
+  EXPECT_EQ(g_log,
+            (std::vector<std::string>{"Main.Created", "等待.Begin", "确定.Click", "Other.Created",
+                                      "离开.MainStillLoaded=1", "等待.End"}));
 }
 
 TEST_F(RuntimeTest, MessageBoxBlocksEveryWindowUntilClosed) {
@@ -310,7 +312,9 @@ TEST_F(RuntimeTest, ReadsAndWritesToADestroyedWindowAreHarmless) {
 
 TEST_F(RuntimeTest, EditBoxTakesTypedTextWithoutControlCharacters) {
   h.Then([&] {
-    h.Type("Main", "编辑框", "ab\x01" "c");
+    h.Type("Main", "编辑框",
+           "ab\x01"
+           "c");
     h.Type("Main", "编辑框", "角色");
     h.Key("Main", Key::Backspace);
     h.Key("Main", Key::Home);
@@ -318,6 +322,43 @@ TEST_F(RuntimeTest, EditBoxTakesTypedTextWithoutControlCharacters) {
   });
   h.Then([&] { EXPECT_EQ(AsText(ReadProperty("Main", "编辑框", Property::Content)), "abc角x"); });
   h.Run(TestProgram);
+}
+
+TEST_F(RuntimeTest, TitleBarDragsTheWindowAndItsButtonsDoNotPressUnits) {
+  std::pair<int, int> before{}, after{};
+  h.Then([&] {
+    const auto* record = h.Backend().Window(WindowHandle("Main"));
+    before = {record->x, record->y};
+    // Press in the title bar away from its buttons, move by (30, 20) in two steps, release.
+    h.MouseDownAt("Main", 100, 10);
+    InputEvent move;
+    move.type = InputEvent::Type::MouseMove;
+    move.window = WindowHandle("Main");
+    move.x = 110;
+    move.y = 15;
+    move.screen_x = 110;
+    move.screen_y = 15;
+    h.Backend().Post(move);
+    move.screen_x = 130;
+    move.screen_y = 30;
+    h.Backend().Post(move);
+    h.MouseUpAt("Main", 130, 30);
+  });
+  h.Then([&] {
+    const auto* record = h.Backend().Window(WindowHandle("Main"));
+    after = {record->x, record->y};
+    Rect minimise = FindForm("Main")->MinimiseButtonRect();
+    h.ClickAt("Main", minimise.x + minimise.w / 2, minimise.y + minimise.h / 2);
+  });
+  h.Then([&] {
+    EXPECT_TRUE(h.Backend().IsMinimised(WindowHandle("Main")));
+    LoadWindow("Main");  // loading it again restores it
+    EXPECT_FALSE(h.Backend().IsMinimised(WindowHandle("Main")));
+  });
+  h.Run(TestProgram);
+  EXPECT_EQ(after.first - before.first, 30);
+  EXPECT_EQ(after.second - before.second, 20);
+  EXPECT_EQ(g_log, std::vector<std::string>{"Main.Created"});
 }
 
 TEST_F(RuntimeTest, UnknownControlFailsLoudly) {

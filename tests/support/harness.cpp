@@ -38,7 +38,9 @@ std::string Harness::FileBytes(std::string_view name) const {
   return out.str();
 }
 
-bool Harness::FileExists(std::string_view name) const { return fs::exists(PathOf(name)); }
+bool Harness::FileExists(std::string_view name) const {
+  return fs::exists(PathOf(name));
+}
 
 void Harness::PutFile(std::string_view name, std::string_view bytes) const {
   fs::path path = PathOf(name);
@@ -51,7 +53,9 @@ void Harness::PutFile(std::string_view name, std::span<const std::uint8_t> bytes
   PutFile(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-void Harness::Then(std::function<void()> step) { m_steps.push_back(std::move(step)); }
+void Harness::Then(std::function<void()> step) {
+  m_steps.push_back(std::move(step));
+}
 
 int Harness::Run(int (*entry)()) {
   int result = entry();
@@ -72,9 +76,13 @@ bool Harness::OnIdle() {
   return true;
 }
 
-std::uint64_t Harness::Now() const { return m_backend->Ticks(); }
+std::uint64_t Harness::Now() const {
+  return m_backend->Ticks();
+}
 
-void Harness::PostAt(InputEvent event, std::uint64_t at) { m_backend->Post(std::move(event), at); }
+void Harness::PostAt(InputEvent event, std::uint64_t at) {
+  m_backend->Post(std::move(event), at);
+}
 
 void Harness::Center(WindowId window, std::string_view unit, int& x, int& y) const {
   Form* form = FindForm(window);
