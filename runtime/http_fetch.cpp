@@ -46,6 +46,27 @@ bool Set(CURL* curl, CURLoption option, T value, bool& ok) {
 
 }  // namespace
 
+// The URL as the request line carries it: the game's texts are sent in code page 936 like
+// everything else it stores, and every byte that may not stand in a request line (controls,
+// space, DEL, the bytes of a non-ASCII character) is percent-encoded.
+static std::string RequestLineUrl(std::string_view url) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::string gbk = Utf8ToGbk(url);
+  std::string out;
+  out.reserve(gbk.size());
+  for (char ch : gbk) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte <= 0x20 || byte >= 0x7F) {
+      out.push_back('%');
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 0x0F]);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
 Bytes FetchUrlBytes(std::string_view url) {
   Bytes bytes;
   if (url.empty()) return bytes;
@@ -61,7 +82,7 @@ Bytes FetchUrlBytes(std::string_view url) {
   headers = curl_slist_append(headers, "Cache-Control: no-cache");
   headers = curl_slist_append(headers, "Pragma: no-cache");
 
-  const std::string url_text(url);
+  const std::string url_text = RequestLineUrl(url);
   Sink sink{&bytes, g_body_cap.load()};
   bool ok = headers != nullptr;
   Set(curl, CURLOPT_URL, url_text.c_str(), ok);

@@ -291,6 +291,9 @@ void GrantBattleReward() {
   // 4.
   ShowMessageBox("恭喜你你战胜了" + MonsterName() + "获得了" + Caption("奖励经验") + "点经验", 0,
                  kMessageTitle);
+  // The program may have been told to end while the message was up (the display went away):
+  // with the battle window gone there is no monster name left to count the kill under.
+  if (!IsWindowLoaded(BattleWindow)) return;
 
   // 5. The hall's experience panel, and a level-up when the reward reached the need.
   RefreshExperience();

@@ -46,18 +46,18 @@ void SetBar(std::string_view bar, Property property, int value) {
 // Then they would start level-up after level-up without end, so a level-up never starts another.
 bool g_level_up_running = false;
 
-// The QQ number goes into the avatar URL as the player typed it. Only bytes that cannot stand in
-// an HTTP request line are percent-encoded: control bytes and the space, DEL, and every byte of
-// a non-ASCII character. "#" would cut the rest of the query off as a fragment, so it is encoded
-// too. "%" is encoded as well: left alone, a "%" followed by two hex digits would reach the
-// service as a different character than the one typed. "&" and "=" stay as typed.
+// The QQ number goes into the avatar URL as the player typed it. The HTTP client already
+// percent-encodes what cannot stand in a request line (controls, space, DEL, the stored bytes of
+// a non-ASCII character); here only what would change the URL's meaning is encoded: "#" would
+// cut the rest of the query off as a fragment, and a "%" followed by two hex digits would reach
+// the service as a different character than the one typed. "&" and "=" stay as typed.
 std::string EncodeQqForAvatarUrl(std::string_view qq) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(qq.size());
   for (char ch : qq) {
     const auto byte = static_cast<unsigned char>(ch);
-    if (byte <= 0x20 || byte >= 0x7F || ch == '#' || ch == '%') {
+    if (ch == '#' || ch == '%') {
       out.push_back('%');
       out.push_back(kHex[byte >> 4]);
       out.push_back(kHex[byte & 0x0F]);

@@ -294,14 +294,27 @@ std::unique_ptr<Backend> CreateSdlBackend(std::string& error) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // A click that activates a window is also a press of what lies under the pointer.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // With neither display named, say so plainly rather than let SDL probe and complain.
+  const char* x_display = SDL_getenv("DISPLAY");
+  const char* wayland_display = SDL_getenv("WAYLAND_DISPLAY");
+  if ((!x_display || !*x_display) && (!wayland_display || !*wayland_display)) {
+    error = "cannot open a display (no X11 or Wayland display; is DISPLAY set?)";
+    return nullptr;
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a display: ") + SDL_GetError();
     SDL_Quit();
     return nullptr;
   }
-  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string(driver) == "x11") {
-    InstallX11ErrorHandler();
+  // Without a display SDL falls back to drivers that draw nowhere ("offscreen", "dummy"); a game
+  // nobody can see is no game, so those count as no display at all.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (driver != "x11" && driver != "wayland") {
+    error = "cannot open a display (no X11 or Wayland display; is DISPLAY set?)";
+    SDL_Quit();
+    return nullptr;
   }
+  if (driver == "x11") InstallX11ErrorHandler();
   // SDL starts with text input on; edit boxes switch it on when they take the focus.
   SDL_StopTextInput();
   return std::make_unique<SdlBackend>();

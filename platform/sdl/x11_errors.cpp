@@ -4,6 +4,9 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace tw {
 
 namespace {
@@ -19,11 +22,21 @@ int IgnoreVanishedWindows(Display* display, XErrorEvent* event) {
   return g_previous ? g_previous(display, event) : 0;
 }
 
+// The display went away (the X server ended or the connection broke). Xlib's own handler calls
+// exit(), whose clean-up would close our windows through that dead connection and spin there
+// for ever; end the program at once instead, with our fatal exit code.
+int DisplayLost(Display*) {
+  std::fputs("tarnwyld: the connection to the display was lost\n", stderr);
+  std::fflush(stderr);
+  std::_Exit(-1);
+}
+
 }  // namespace
 
 void InstallX11ErrorHandler() {
   XErrorHandler previous = XSetErrorHandler(IgnoreVanishedWindows);
   if (previous != IgnoreVanishedWindows) g_previous = previous;
+  XSetIOErrorHandler(DisplayLost);
 }
 
 }  // namespace tw

@@ -2,7 +2,8 @@
 
 namespace tw {
 
-// Keeps an X error about a window that is already gone from ending the program (see the .cpp).
+// Keeps an X error about a window that is already gone from ending the program, and ends it
+// with one message and exit code -1 when the display itself is lost (see the .cpp).
 void InstallX11ErrorHandler();
 
 }  // namespace tw

@@ -444,6 +444,21 @@ TEST(AttackTest, KillsAreCountedPerMonster) {
   EXPECT_EQ(MonsterKillCount, 1);
 }
 
+TEST(AttackTest, ProgramEndingDuringTheVictoryMessageStoresNothingMore) {
+  // The display goes away (every window closed) while the victory message is up: the reward's
+  // remaining steps must not take names from the gone window for the save files.
+  Battle b;
+  b.h.auto_close_messages = false;
+  b.SetMonster(MonsterStats().Total("10"));
+  b.EnterGame();
+  b.OpenBattle();
+  b.Then([&] { b.Press("攻击"); });
+  b.Then([&] { EXPECT_TRUE(IsMessageBoxOpen()); });  // then the script ends: the program quits
+  b.Run();
+  EXPECT_TRUE(LoadedWindows().empty());
+  EXPECT_FALSE(b.h.FileExists("/cj.tnw"));
+}
+
 TEST(AttackTest, RewardThatReachesTheLevelsNeed) {
   Battle b;
   b.Set("/js.tnw", "属性", "当前经验", "80");

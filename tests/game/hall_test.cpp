@@ -340,10 +340,12 @@ TEST_F(RolePanelTest, QqNumberGoesIntoTheAvatarUrlAsTyped) {
       {"12345", "12345"},
       {"", ""},  // still asked for, with nothing between the keys
       // "&" and "=" stay as typed; only what cannot stand in a request line is encoded, and "%"
-      // so that the service reads the characters that were typed.
+      // so that the service reads the characters that were typed. Characters beyond ASCII go
+      // out as their stored code page 936 bytes.
       {"12 3&4=5", "12%203&4=5"},
       {"1#2%41", "1%232%2541"},
-      {"1\t2号", "1%092%E5%8F%B7"},
+      {"1\t2号", "1%092%BA%C5"},
+      {"１２", "%A3%B1%A3%B2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.qq);

@@ -82,6 +82,23 @@ TEST_F(Fetch, SendsAnOldBrowsersUncachedHttp10Get) {
   EXPECT_FALSE(request.HasHeader("If-None-Match"));
 }
 
+TEST_F(Fetch, TheRequestLineCarriesTheTextInCodePage936WithUnsafeBytesEncoded) {
+  m_server.Handle([](const HttpRequest&) { return HttpReply::Ok("ok"); });
+  const struct {
+    const char* path;
+    const char* sent;
+  } cases[] = {
+      {"/monster/怪物.png", "/monster/%B9%D6%CE%EF.png"},
+      {"/a b\tc", "/a%20b%09c"},
+      {"/q?x=1&y=%41", "/q?x=1&y=%41"},  // what is already a valid URL goes unchanged
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(AsString(FetchUrlBytes(m_server.Url(c.path))), "ok");
+    EXPECT_EQ(m_server.Requests().back().request_line, std::string("GET ") + c.sent + " HTTP/1.0");
+  }
+}
+
 TEST_F(Fetch, TheStatusIsIgnored) {
   const struct {
     int status;
