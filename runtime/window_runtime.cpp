@@ -192,7 +192,6 @@ void HandleEvent(const InputEvent& event, bool in_delay) {
   }
   LoadedWindow* window = FindByHandle(event.window);
   if (!window) return;
-  std::uint64_t serial = window->serial;
   std::uint64_t now = Display().Ticks();
   Form& form = *window->form;
   switch (event.type) {
@@ -235,9 +234,8 @@ void HandleEvent(const InputEvent& event, bool in_delay) {
     default:
       break;
   }
-  // The handler may destroy windows; look the window up again afterwards.
+  // A handler run here may destroy any window, this one included: nothing touches it afterwards.
   Execute(action, *window);
-  (void)serial;
 }
 
 // One turn of the dispatcher: serve posted destructions, repaint, wait for one event (at most
