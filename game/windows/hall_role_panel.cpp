@@ -52,15 +52,13 @@ bool g_level_up_running = false;
 // cut the rest of the query off as a fragment, and a "%" followed by two hex digits would reach
 // the service as a different character than the one typed. "&" and "=" stay as typed.
 std::string EncodeQqForAvatarUrl(std::string_view qq) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(qq.size());
   for (char ch : qq) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (ch == '#' || ch == '%') {
-      out.push_back('%');
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 0x0F]);
+    if (ch == '#') {
+      out += "%23";
+    } else if (ch == '%') {
+      out += "%25";
     } else {
       out.push_back(ch);
     }
