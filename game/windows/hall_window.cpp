@@ -59,6 +59,13 @@ UnitTemplate Value(std::string name, int x, int y, int w, int h, int alignment =
   return Label(std::move(name), x, y, w, h, "读取中", alignment, std::move(parent), colour);
 }
 
+// A name on the map panel that a press of the left button acts on.
+UnitTemplate PressableValue(std::string name, int x, int y, int w, int h, Handler on_mouse_down) {
+  UnitTemplate u = Value(std::move(name), x, y, w, h);
+  u.on_mouse_down = on_mouse_down;
+  return u;
+}
+
 UnitTemplate Button(std::string name, int x, int y, int w, int h, std::string caption,
                     std::string parent = {}, std::uint32_t colour = 0x000000) {
   UnitTemplate u = parts::Button(std::move(name), x, y, w, h, std::move(caption));
@@ -157,20 +164,12 @@ WindowTemplate HallWindowTemplate() {
   u.push_back(Fixed("标签EX12", 40, 312, 72, 32, "地图名称：", map));
   u.push_back(Value("地图名", 104, 312, 208, 32));
   u.push_back(Fixed("标签EX14", 55, 336, 72, 32, "NPC："));
-  UnitTemplate npc = Value("NPC", 104, 337, 208, 32);
-  npc.on_mouse_down = OnNpcLabel;
-  u.push_back(npc);
+  u.push_back(PressableValue("NPC", 104, 337, 208, 32, OnNpcLabel));
   u.push_back(Fixed("标签EX15", 40, 360, 72, 32, "怪物列表："));
-  UnitTemplate monster2 = Value("怪物2", 195, 361, 88, 32);
-  monster2.on_mouse_down = OnMonster2Label;
-  u.push_back(monster2);
-  UnitTemplate monster1 = Value("怪物1", 104, 362, 88, 32);
-  monster1.on_mouse_down = OnMonster1Label;
-  u.push_back(monster1);
+  u.push_back(PressableValue("怪物2", 195, 361, 88, 32, OnMonster2Label));
+  u.push_back(PressableValue("怪物1", 104, 362, 88, 32, OnMonster1Label));
   u.push_back(Fixed("标签EX16", 40, 384, 72, 32, "BOSS列表："));
-  UnitTemplate boss = Value("BOSS", 104, 384, 176, 32);
-  boss.on_mouse_down = OnBossLabel;
-  u.push_back(boss);
+  u.push_back(PressableValue("BOSS", 104, 384, 176, 32, OnBossLabel));
   UnitTemplate big_map = Fixed("标签EX18", 248, 488, 80, 24, "查看大地图", map, kRed);
   big_map.looks.underline = true;
   u.push_back(big_map);
