@@ -180,19 +180,38 @@ KeyPlace FindKey(std::string_view text, std::string_view section, std::string_vi
 
 enum class ReadStatus { Ok, Missing, Failed };
 
+// Why a read or write failed: errno for the caller, a sentence for the log.
+struct Failure {
+  int code = 0;
+  std::string text;
+};
+
+Failure FromErrno(std::string_view what) {
+  const int code = errno;
+  std::string text(what);
+  if (!text.empty()) text += ": ";
+  text += std::strerror(code);
+  return {code, std::move(text)};
+}
+
 // Reads a whole regular file. Missing means there is no file (so a write may create one);
 // Failed means something is there that cannot be read, which a write must not replace.
-ReadStatus ReadWholeFile(const std::string& path, std::string& out, std::string& error) {
+ReadStatus ReadWholeFile(const std::string& path, std::string& out, Failure& error) {
   out.clear();
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return ReadStatus::Missing;
-    error = std::strerror(errno);
+    error = FromErrno("");
     return ReadStatus::Failed;
   }
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = "not a regular file";
+  if (fstat(fd, &info) != 0) {
+    error = FromErrno("");
+    close(fd);
+    return ReadStatus::Failed;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = {S_ISDIR(info.st_mode) ? EISDIR : EINVAL, "not a regular file"};
     close(fd);
     return ReadStatus::Failed;
   }
@@ -206,7 +225,7 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& out, std::string&
     } else if (got == 0) {
       break;
     } else if (errno != EINTR) {
-      error = std::strerror(errno);
+      error = FromErrno("");
       close(fd);
       return ReadStatus::Failed;
     }
@@ -230,7 +249,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 // Replaces the file with `bytes` so that at every moment the path holds either the old or the
 // new file whole: the bytes go to a temporary file in the same folder, reach the disk, and the
 // temporary file is renamed over the old one.
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, Failure& error) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   static std::atomic<unsigned> counter{0};
@@ -244,7 +263,7 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, std:
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    error = std::string("cannot create a temporary file: ") + std::strerror(errno);
+    error = FromErrno("cannot create a temporary file");
     return false;
   }
 
@@ -253,20 +272,24 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, std:
   if (stat(path.c_str(), &old_info) == 0) fchmod(fd, old_info.st_mode & 07777);
 
   bool ok = WriteAll(fd, bytes);
-  if (!ok) error = std::string("write: ") + std::strerror(errno);
+  if (!ok) error = FromErrno("write");
   if (ok && fsync(fd) != 0) {
-    error = std::string("fsync: ") + std::strerror(errno);
+    error = FromErrno("fsync");
     ok = false;
   }
   if (close(fd) != 0 && ok) {
-    error = std::string("close: ") + std::strerror(errno);
+    error = FromErrno("close");
     ok = false;
   }
   if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-    error = std::string("rename: ") + std::strerror(errno);
+    error = FromErrno("rename");
     ok = false;
   }
-  if (!ok) unlink(temp.c_str());
+  if (!ok) {
+    const int saved = errno;
+    unlink(temp.c_str());
+    errno = saved;
+  }
   // The folder is not synced: that would only make the rename itself durable against a power
   // cut, at the price of doubling every write's time, and without it a power cut still leaves
   // the old file or the new one whole.
@@ -282,6 +305,15 @@ void LogWriteFailure(const std::string& path, const std::string& reason) {
     std::fprintf(stderr, "tarnwyld: cannot write the profile file \"%s\": %s\n", path.c_str(),
                  reason.c_str());
   }
+}
+
+int g_last_write_error = 0;
+
+// Records the failure for LastIniWriteError and logs it.
+bool WriteFailed(const std::string& path, const Failure& failure) {
+  g_last_write_error = failure.code;
+  LogWriteFailure(path, failure.text);
+  return false;
 }
 
 bool HasLineBreakOrZero(std::string_view text) {
@@ -342,7 +374,7 @@ std::string ReadIniValue(std::string_view path, std::string_view section, std::s
   if (path.empty() || section.empty() || key.empty()) return {};
 
   std::string text;
-  std::string error;
+  Failure error;
   if (ReadWholeFile(std::string(path), text, error) != ReadStatus::Ok) {
     return std::string(default_value);
   }
@@ -375,23 +407,22 @@ bool WriteIniValue(std::string_view path, std::string_view section, std::string_
   // A line break in a name or a value would split its line and damage the file's structure.
   if (path.empty() || HasLineBreakOrZero(section) || HasLineBreakOrZero(key) ||
       HasLineBreakOrZero(value)) {
-    LogWriteFailure(path_text, "a name or value holds a line break, or the path is empty");
-    return false;
+    return WriteFailed(path_text,
+                       {EINVAL, "a name or value holds a line break, or the path is empty"});
   }
 
   std::string old_text;
-  std::string error;
+  Failure error;
   if (ReadWholeFile(path_text, old_text, error) == ReadStatus::Failed) {
-    LogWriteFailure(path_text, error);
-    return false;
+    return WriteFailed(path_text, error);
   }
   const std::string new_text =
       WithKey(old_text, Utf8ToGbk(section), Utf8ToGbk(key), Utf8ToGbk(value));
-  if (!ReplaceFileAtomically(path_text, new_text, error)) {
-    LogWriteFailure(path_text, error);
-    return false;
-  }
+  if (!ReplaceFileAtomically(path_text, new_text, error)) return WriteFailed(path_text, error);
+  g_last_write_error = 0;
   return true;
 }
+
+int LastIniWriteError() { return g_last_write_error; }
 
 }  // namespace tw

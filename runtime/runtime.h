@@ -84,6 +84,9 @@ std::string ReadIniValue(std::string_view path, std::string_view section, std::s
 // stderr) when the file could not be written; the file is then unchanged.
 bool WriteIniValue(std::string_view path, std::string_view section, std::string_view key,
                    std::string_view value);
+// errno of the last WriteIniValue that failed (EINVAL for a refused section, key or value),
+// 0 after one that succeeded.
+int LastIniWriteError();
 // The whole file; empty when missing or unreadable.
 Bytes ReadFileBytes(std::string_view path);
 // The leading integer of a text, after folding full-width characters; 0 when there is none.

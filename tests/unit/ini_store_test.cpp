@@ -3,6 +3,7 @@
 // bytes expected on disk afterwards (NAME.after; absent means the file is as it was, or still
 // missing). A step line is "read<TAB>section<TAB>key<TAB>expected" or
 // "write<TAB>section<TAB>key<TAB>value"; "\t", "\\" and "\xHH" are escapes; "#" starts a note.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -232,6 +233,7 @@ TEST(WriteIniValue, AFailedWriteChangesNothing) {
     // Room for the old file's size (and for the short log line), not for anything longer.
     FileSizeLimit full_disk(before->size());
     EXPECT_FALSE(WriteIniValue(path, "货币", "金钻", "100"));
+    EXPECT_EQ(LastIniWriteError(), EFBIG);
     EXPECT_FALSE(WriteIniValue(path, "货币", "银币", "1"));
   }
   const std::string log = testing::internal::GetCapturedStderr();
@@ -269,19 +271,24 @@ TEST(WriteIniValue, RefusesWhatWouldDamageTheFile) {
   const std::string missing_folder = dir.File("missing/folder.tnw");
   const struct {
     std::string_view path, section, key, value;
+    int error;
   } cases[] = {
-      {"", "s", "k", "v"},
-      {path, "s", "k", "two\r\nlines"},
-      {path, "s\n[t]", "k", "v"},
-      {path, "s", "k\n", "v"},
-      {path, "s", "k", std::string_view("zero\0byte", 9)},
-      {dir.Path(), "s", "k", "v"},  // a folder
-      {missing_folder, "s", "k", "v"},
+      {"", "s", "k", "v", EINVAL},
+      {path, "s", "k", "two\r\nlines", EINVAL},
+      {path, "s\n[t]", "k", "v", EINVAL},
+      {path, "s", "k\n", "v", EINVAL},
+      {path, "s", "k", std::string_view("zero\0byte", 9), EINVAL},
+      {dir.Path(), "s", "k", "v", EISDIR},  // a folder
+      {missing_folder, "s", "k", "v", ENOENT},
   };
   testing::internal::CaptureStderr();
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
+    SCOPED_TRACE(testing::PrintToString(std::string(c.section)) + " " +
+                 testing::PrintToString(std::string(c.key)) + " in " + std::string(c.path));
+    ASSERT_TRUE(WriteIniValue(path, "s", "k", "v"));
+    EXPECT_EQ(LastIniWriteError(), 0);
     EXPECT_FALSE(WriteIniValue(c.path, c.section, c.key, c.value));
+    EXPECT_EQ(LastIniWriteError(), c.error);
   }
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(ReadFileText(path), before);
