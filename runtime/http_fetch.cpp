@@ -3,8 +3,8 @@
 // bounded, so that a bad server can neither hang the game nor fill its memory.
 #include <curl/curl.h>
 
-#include <atomic>
-#include <mutex>
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "runtime/runtime.h"
@@ -16,9 +16,17 @@ namespace {
 constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 constexpr long kMaxRedirects = 10;
 
-std::atomic<long> g_connect_timeout_ms{kFetchConnectTimeoutMs};
-std::atomic<long> g_total_timeout_ms{kFetchTotalTimeoutMs};
-std::atomic<std::size_t> g_body_cap{kFetchBodyCap};
+// A single thread fetches; the tests change these between fetches.
+long g_connect_timeout_ms = kFetchConnectTimeoutMs;
+long g_total_timeout_ms = kFetchTotalTimeoutMs;
+long g_low_speed_bytes = kFetchLowSpeedBytesPerSecond;
+long g_low_speed_seconds = kFetchLowSpeedSeconds;
+std::size_t g_body_cap = kFetchBodyCap;
+
+// What is left of the current press's network budget; negative outside any press.
+long g_press_left_ms = -1;
+// Less than this left of a press's budget is not worth a connection.
+constexpr long kMinFetchMs = 200;
 
 struct Sink {
   Bytes* bytes;
@@ -71,9 +79,13 @@ Bytes FetchUrlBytes(std::string_view url) {
   Bytes bytes;
   if (url.empty()) return bytes;
 
-  static std::once_flag global_init;
-  static bool global_ok = false;
-  std::call_once(global_init, [] { global_ok = curl_global_init(CURL_GLOBAL_DEFAULT) == 0; });
+  long total_ms = g_total_timeout_ms;
+  if (g_press_left_ms >= 0) {
+    if (g_press_left_ms < kMinFetchMs) return bytes;
+    total_ms = std::min(total_ms, g_press_left_ms);
+  }
+  // Set up at the first fetch rather than at start: most runs reach the first frame without one.
+  static const bool global_ok = curl_global_init(CURL_GLOBAL_DEFAULT) == 0;
   if (!global_ok) return bytes;
 
   CURL* curl = curl_easy_init();
@@ -83,7 +95,7 @@ Bytes FetchUrlBytes(std::string_view url) {
   headers = curl_slist_append(headers, "Pragma: no-cache");
 
   const std::string url_text = RequestLineUrl(url);
-  Sink sink{&bytes, g_body_cap.load()};
+  Sink sink{&bytes, g_body_cap};
   bool ok = headers != nullptr;
   Set(curl, CURLOPT_URL, url_text.c_str(), ok);
   Set(curl, CURLOPT_PROTOCOLS_STR, "http,https", ok);
@@ -93,8 +105,10 @@ Bytes FetchUrlBytes(std::string_view url) {
   Set(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0), ok);
   Set(curl, CURLOPT_USERAGENT, kUserAgent, ok);
   Set(curl, CURLOPT_HTTPHEADER, headers, ok);
-  Set(curl, CURLOPT_CONNECTTIMEOUT_MS, g_connect_timeout_ms.load(), ok);
-  Set(curl, CURLOPT_TIMEOUT_MS, g_total_timeout_ms.load(), ok);
+  Set(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(g_connect_timeout_ms, total_ms), ok);
+  Set(curl, CURLOPT_TIMEOUT_MS, total_ms, ok);
+  Set(curl, CURLOPT_LOW_SPEED_LIMIT, g_low_speed_bytes, ok);
+  Set(curl, CURLOPT_LOW_SPEED_TIME, g_low_speed_seconds, ok);
   Set(curl, CURLOPT_NOSIGNAL, 1L, ok);  // no SIGALRM for name lookups in a GUI process
   Set(curl, CURLOPT_WRITEFUNCTION, &OnBody, ok);
   Set(curl, CURLOPT_WRITEDATA, &sink, ok);
@@ -102,7 +116,13 @@ Bytes FetchUrlBytes(std::string_view url) {
   if (ok) {
     // The result does not matter: whatever arrived before a failure is the answer, and a
     // failure before any byte leaves it empty.
+    const auto start = std::chrono::steady_clock::now();
     curl_easy_perform(curl);
+    if (g_press_left_ms >= 0) {
+      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - start);
+      g_press_left_ms = std::max(0L, g_press_left_ms - static_cast<long>(spent.count()));
+    }
   }
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
@@ -112,6 +132,19 @@ Bytes FetchUrlBytes(std::string_view url) {
 void SetFetchTimeoutsForTesting(long connect_ms, long total_ms) {
   g_connect_timeout_ms = connect_ms;
   g_total_timeout_ms = total_ms;
+}
+
+void SetFetchLowSpeedForTesting(long bytes_per_second, long seconds) {
+  g_low_speed_bytes = bytes_per_second;
+  g_low_speed_seconds = seconds;
+}
+
+PressNetworkScope::PressNetworkScope() : m_outer_left_ms(g_press_left_ms) {
+  g_press_left_ms = kPressNetworkBudgetMs;
+}
+
+PressNetworkScope::~PressNetworkScope() {
+  g_press_left_ms = m_outer_left_ms;
 }
 
 void SetFetchBodyCapForTesting(std::size_t bytes) {

@@ -26,12 +26,36 @@ void ResetRandomForTesting();
 
 // ---- HTTP -------------------------------------------------------------------------------------
 
-inline constexpr long kFetchConnectTimeoutMs = 15'000;
-inline constexpr long kFetchTotalTimeoutMs = 60'000;
+// One fetch ends after these whatever the server does: it may not connect, may stall, may
+// trickle its body or redirect slowly. A transfer below the low speed for its whole window is
+// given up at once rather than at the total bound.
+inline constexpr long kFetchConnectTimeoutMs = 5'000;
+inline constexpr long kFetchTotalTimeoutMs = 10'000;
+inline constexpr long kFetchLowSpeedBytesPerSecond = 256;
+inline constexpr long kFetchLowSpeedSeconds = 4;
 inline constexpr std::size_t kFetchBodyCap = 32u << 20;
+
+// The fetches made while one press is handled share this much network time, so that a press
+// that fetches twice (a level-up refreshes the avatar again) still waits a bounded time.
+inline constexpr long kPressNetworkBudgetMs = 18'000;
+
+// While one lives, the fetches made share one press's network budget. A press handled inside
+// (in a modal window the first press opened) gets a budget of its own; the outer one's is put
+// back when it ends.
+class PressNetworkScope {
+ public:
+  PressNetworkScope();
+  ~PressNetworkScope();
+  PressNetworkScope(const PressNetworkScope&) = delete;
+  PressNetworkScope& operator=(const PressNetworkScope&) = delete;
+
+ private:
+  long m_outer_left_ms;
+};
 
 // Overrides the fetch's bounds; pass the constants above to restore them.
 void SetFetchTimeoutsForTesting(long connect_ms, long total_ms);
+void SetFetchLowSpeedForTesting(long bytes_per_second, long seconds);
 void SetFetchBodyCapForTesting(std::size_t bytes);
 
 }  // namespace tw

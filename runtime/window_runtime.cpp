@@ -156,7 +156,10 @@ void Execute(const FormAction& action, LoadedWindow& window) {
     case FormAction::Kind::None:
       break;
     case FormAction::Kind::CallHandler:
-      if (action.handler) action.handler();
+      if (action.handler) {
+        PressNetworkScope network;
+        action.handler();
+      }
       break;
     case FormAction::Kind::Close:
       // The title bar's close button: the runtime's normal close path, no handler runs.

@@ -140,6 +140,18 @@ HttpReply HttpReply::NeverAnswer() {
   return reply;
 }
 
+HttpReply HttpReply::Trickle(std::string body, int interval_ms) {
+  HttpReply reply = Ok(std::move(body));
+  reply.ending = Ending::Trickle;
+  reply.interval_ms = interval_ms;
+  return reply;
+}
+
+HttpReply HttpReply::After(int delay) && {
+  delay_ms = delay;
+  return std::move(*this);
+}
+
 LoopbackHttpServer::LoopbackHttpServer() {
   m_handler = [](const HttpRequest&) {
     return HttpReply::WithStatus(404, "Not Found", "not found");
@@ -236,6 +248,10 @@ void LoopbackHttpServer::ServeConnection(int connection) {
     handler = m_handler;
   }
   const HttpReply reply = handler(request);
+  if (reply.delay_ms > 0 && !Wait(connection, reply.delay_ms)) {
+    close(connection);
+    return;
+  }
 
   switch (reply.ending) {
     case HttpReply::Ending::Close:
@@ -262,11 +278,35 @@ void LoopbackHttpServer::ServeConnection(int connection) {
       close(connection);
       break;
     }
+    case HttpReply::Ending::Trickle: {
+      const int on = 1;
+      setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      bool going = SendAll(connection, ReplyHead(reply, reply.body.size()));
+      for (std::size_t i = 0; going && i < reply.body.size(); ++i) {
+        going = Wait(connection, reply.interval_ms) && SendAll(connection, reply.body.substr(i, 1));
+      }
+      close(connection);
+      break;
+    }
     case HttpReply::Ending::NeverAnswer: {
       std::lock_guard lock(m_mutex);
       m_held.push_back(connection);
       break;
     }
+  }
+}
+
+bool LoopbackHttpServer::Wait(int connection, int ms) const {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return true;
+    // The client sends nothing after its request, so anything readable means it closed.
+    pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {connection, POLLIN | POLLRDHUP, 0}};
+    const int ready = poll(fds, 2, static_cast<int>(left.count()));
+    if (ready > 0) return false;
+    if (ready < 0 && errno != EINTR) return false;
   }
 }
 

@@ -35,6 +35,7 @@ struct HttpReply {
     Close,        // send the whole reply, then close the connection
     Reset,        // send `raw` (or the reply cut after `cut_after` body bytes), then reset
     NeverAnswer,  // read the request and keep the connection open without a word
+    Trickle,      // send the head, then the body one byte every `interval_ms`
   };
 
   int status = 200;
@@ -43,6 +44,8 @@ struct HttpReply {
   std::string body;
   Ending ending = Ending::Close;
   std::size_t cut_after = 0;  // for Reset: the body bytes sent before the reset
+  int delay_ms = 0;           // silence between the request and the first byte of the reply
+  int interval_ms = 0;        // for Trickle
 
   static HttpReply Ok(std::string body, std::string content_type = "application/octet-stream");
   static HttpReply WithStatus(int status, std::string reason, std::string body);
@@ -50,6 +53,9 @@ struct HttpReply {
   // Announces the whole body's length, sends only its first `sent` bytes, then resets.
   static HttpReply ResetAfter(std::string body, std::size_t sent);
   static HttpReply NeverAnswer();
+  static HttpReply Trickle(std::string body, int interval_ms);
+  // The same reply, after a silence of delay_ms.
+  HttpReply After(int delay_ms) &&;
 };
 
 class LoopbackHttpServer {
@@ -74,6 +80,8 @@ class LoopbackHttpServer {
  private:
   void Serve();
   void ServeConnection(int connection);
+  // Waits, unless the test ends or the client goes away first; false when one did.
+  bool Wait(int connection, int ms) const;
 
   int m_listener = -1;
   int m_wake[2] = {-1, -1};  // a byte on this pipe tells the thread to stop

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -465,6 +466,20 @@ TEST_F(ExperienceTest, FarTooMuchExperienceGivesOneLevelUpBeforeTheHallIsShown) 
                       "攻击=15.75\r\n防御=15.75\r\n当前经验=0\r\n"
                       "[进度]\r\n主线=1\r\n[形象]\r\n当前形象=银河奥特曼\r\n"));
   // Two refills of the role panel: the hall's own and the level-up's.
+  EXPECT_EQ(server.Requests().size(), 2u);
+}
+
+// Entering the hall with enough experience fetches the avatar twice. A server that trickles
+// just fast enough to keep each fetch alive must still not hold the press for long.
+TEST_F(ExperienceTest, ALevelUpWaitsABoundedTimeForATricklingAvatarServer) {
+  server.Handle([](const HttpRequest&) { return HttpReply::Trickle(std::string(1 << 20, 'x'), 2); });
+  WriteNewRole();
+  Set("/js.tnw", "属性", "当前经验", "50");
+  PressStart();
+  const auto start = std::chrono::steady_clock::now();
+  h->Run(ProgramMain);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(Role("个人信息", "等级"), "2");
   EXPECT_EQ(server.Requests().size(), 2u);
 }
 

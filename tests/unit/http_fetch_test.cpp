@@ -2,7 +2,9 @@
 // and bad URLs end.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +55,7 @@ class Fetch : public testing::Test {
       }
     }
     SetFetchTimeoutsForTesting(kFetchConnectTimeoutMs, kFetchTotalTimeoutMs);
+    SetFetchLowSpeedForTesting(kFetchLowSpeedBytesPerSecond, kFetchLowSpeedSeconds);
     SetFetchBodyCapForTesting(kFetchBodyCap);
   }
 
@@ -164,11 +167,34 @@ TEST_F(Fetch, ABrokenTransferGivesTheBytesThatArrived) {
   EXPECT_EQ(AsString(FetchUrlBytes(m_server.Url("/broken"))), body.substr(0, 1500));
 }
 
-TEST_F(Fetch, AServerThatNeverAnswersIsGivenUpOn) {
-  SetFetchTimeoutsForTesting(500, 1500);
-  m_server.Handle([](const HttpRequest&) { return HttpReply::NeverAnswer(); });
-  EXPECT_TRUE(FetchUrlBytes(m_server.Url("/silent")).empty());
-  EXPECT_EQ(m_server.Requests().size(), 1u);
+// Each way a server can hold a fetch up ends it within its bounds (shortened here; the real
+// ones are measured by the game's press test), keeping what arrived.
+TEST_F(Fetch, AServerThatHoldsTheFetchUpIsGivenUpOn) {
+  constexpr long kTotalMs = 1500;
+  SetFetchTimeoutsForTesting(500, kTotalMs);
+  SetFetchLowSpeedForTesting(256, 1);
+  const std::string body = Pattern(100'000);
+  const struct {
+    const char* name;
+    std::function<HttpReply(const HttpRequest&)> reply;
+  } cases[] = {
+      {"never answers", [](const HttpRequest&) { return HttpReply::NeverAnswer(); }},
+      {"stalls after the head", [&](const HttpRequest&) { return HttpReply::Trickle(body, 60'000); }},
+      {"trickles below the low speed", [&](const HttpRequest&) { return HttpReply::Trickle(body, 50); }},
+      {"trickles above the low speed", [&](const HttpRequest&) { return HttpReply::Trickle(body, 1); }},
+      {"redirects slowly",
+       [](const HttpRequest& r) { return HttpReply::Redirect(r.target + "x").After(400); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_server.Handle(c.reply);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string got = AsString(FetchUrlBytes(m_server.Url("/slow")));
+    const auto spent = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(spent, std::chrono::milliseconds(kTotalMs + 2000));
+    EXPECT_LT(got.size(), body.size());
+    EXPECT_EQ(got, body.substr(0, got.size()));
+  }
 }
 
 TEST_F(Fetch, TheBodyIsCapped) {
