@@ -10,6 +10,7 @@ namespace tw {
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
   bool Contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+  bool Empty() const { return w <= 0 || h <= 0; }
 };
 
 // The part two rectangles share (empty when they do not meet); sums are taken wide so that a
@@ -21,6 +22,18 @@ inline Rect Intersect(Rect a, Rect b) {
   long long x2 = ax2 < bx2 ? ax2 : bx2, y2 = ay2 < by2 ? ay2 : by2;
   return Rect{static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2 > x1 ? x2 - x1 : 0),
               static_cast<int>(y2 > y1 ? y2 - y1 : 0)};
+}
+
+// The smallest rectangle holding both (an empty one adds nothing).
+inline Rect Bounds(Rect a, Rect b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  long long x1 = a.x < b.x ? a.x : b.x, y1 = a.y < b.y ? a.y : b.y;
+  long long ax2 = static_cast<long long>(a.x) + a.w, bx2 = static_cast<long long>(b.x) + b.w;
+  long long ay2 = static_cast<long long>(a.y) + a.h, by2 = static_cast<long long>(b.y) + b.h;
+  long long x2 = ax2 > bx2 ? ax2 : bx2, y2 = ay2 > by2 ? ay2 : by2;
+  return Rect{static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2 - x1),
+              static_cast<int>(y2 - y1)};
 }
 
 struct Canvas {

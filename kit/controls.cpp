@@ -6,7 +6,12 @@
 #include <map>
 #include <mutex>
 
+#include "kit/skin.h"
+
 namespace tw {
+
+// Separate marks kept before they are merged into one rectangle around them all.
+constexpr size_t kDamageRectsKept = 8;
 
 std::string_view PropertyName(Property property) {
   switch (property) {
@@ -301,9 +306,12 @@ bool Form::Write(std::string_view control, Property property, const PropertyValu
   const PropertyEntry* entry = FindEntry(*c, property);
   if (!entry) return false;
   entry->set(*c, value, now_ms);
-  if (m_focused >= 0 && !m_controls[m_focused].TakesInput()) m_focused = -1;
+  Invalidate(*c);
+  if (m_focused >= 0 && !m_controls[m_focused].TakesInput()) {
+    Invalidate(m_controls[m_focused]);
+    m_focused = -1;
+  }
   if (m_pressed >= 0 && !m_controls[m_pressed].TakesInput()) m_pressed = -1;
-  dirty = true;
   return true;
 }
 
@@ -330,7 +338,7 @@ FormAction Form::MouseDown(int x, int y, MouseButton button, int screen_x, int s
                            std::uint64_t now_ms) {
   if (button != MouseButton::Left) return {};
   if (y >= 0 && y < kTitleBarHeight) {
-    dirty = true;
+    Invalidate(TitleBarRect());
     if (CloseButtonRect().Contains(x, y)) {
       m_title_press = TitlePress::Close;
     } else if (MinimiseButtonRect().Contains(x, y)) {
@@ -343,7 +351,7 @@ FormAction Form::MouseDown(int x, int y, MouseButton button, int screen_x, int s
     return {};
   }
   int hit = HitTest(x, y);
-  int focused_before = m_focused;
+  if (m_focused >= 0) Invalidate(m_controls[m_focused]);
   m_focused = -1;
   FormAction action;
   if (hit >= 0 && m_controls[hit].TakesInput()) {
@@ -353,6 +361,7 @@ FormAction Form::MouseDown(int x, int y, MouseButton button, int screen_x, int s
       case ControlKind::RadiobuttonsEx:
         m_pressed = hit;
         c.pressed = true;
+        Invalidate(c);
         break;
       case ControlKind::LabelEx:
         if (c.on_mouse_down) action = {FormAction::Kind::CallHandler, c.on_mouse_down};
@@ -361,12 +370,12 @@ FormAction Form::MouseDown(int x, int y, MouseButton button, int screen_x, int s
         m_focused = hit;
         c.caret = c.content.size();
         c.caret_epoch_ms = now_ms;
+        Invalidate(c);
         break;
       default:
         break;
     }
   }
-  if (focused_before != m_focused || m_pressed >= 0) dirty = true;
   return action;
 }
 
@@ -377,7 +386,7 @@ FormAction Form::MouseUp(int x, int y, MouseButton button, int screen_x, int scr
   if (m_title_press != TitlePress::None) {
     TitlePress press = m_title_press;
     m_title_press = TitlePress::None;
-    dirty = true;
+    Invalidate(TitleBarRect());
     if (press == TitlePress::Close && CloseButtonRect().Contains(x, y)) {
       return {FormAction::Kind::Close};
     }
@@ -391,13 +400,15 @@ FormAction Form::MouseUp(int x, int y, MouseButton button, int screen_x, int scr
   m_pressed = -1;
   Control& c = m_controls[pressed];
   c.pressed = false;
-  dirty = true;
+  Invalidate(c);
   if (HitTest(x, y) != pressed || !c.TakesInput()) return {};
   if (c.kind == ControlKind::RadiobuttonsEx) {
     // A click checks the radio button and clears the others of its group (same parent).
     for (Control& other : m_controls) {
-      if (other.kind == ControlKind::RadiobuttonsEx && other.parent == c.parent) {
+      if (other.kind == ControlKind::RadiobuttonsEx && other.parent == c.parent &&
+          other.checked) {
         other.checked = false;
+        Invalidate(other);
       }
     }
     c.checked = true;
@@ -420,7 +431,7 @@ FormAction Form::MouseMove(int x, int y, int screen_x, int screen_y) {
     bool hover = static_cast<int>(i) == hit && m_controls[i].TakesInput();
     if (m_controls[i].hover != hover) {
       m_controls[i].hover = hover;
-      dirty = true;
+      Invalidate(m_controls[i]);
     }
   }
   return {};
@@ -459,7 +470,7 @@ void Form::KeyDown(Key key, std::uint64_t now_ms) {
       return;
   }
   c.caret_epoch_ms = now_ms;
-  dirty = true;
+  Invalidate(c);
 }
 
 void Form::TextInput(std::string_view utf8, std::uint64_t now_ms) {
@@ -471,15 +482,81 @@ void Form::TextInput(std::string_view utf8, std::uint64_t now_ms) {
   c.content.insert(c.caret, clean);
   c.caret += clean.size();
   c.caret_epoch_ms = now_ms;
-  dirty = true;
+  Invalidate(c);
 }
 
 void Form::CancelInput() {
-  if (m_pressed >= 0) m_controls[m_pressed].pressed = false;
+  if (m_pressed >= 0) {
+    m_controls[m_pressed].pressed = false;
+    Invalidate(m_controls[m_pressed]);
+  }
   m_pressed = -1;
+  if (m_title_press != TitlePress::None) Invalidate(TitleBarRect());
   m_title_press = TitlePress::None;
-  for (Control& c : m_controls) c.hover = false;
-  dirty = true;
+  for (Control& c : m_controls) {
+    if (c.hover) Invalidate(c);
+    c.hover = false;
+  }
+}
+
+namespace {
+
+// The frame an animated picture shows at now_ms, or 0 for one that does not move.
+size_t ShownFrame(const Control& c, std::uint64_t now_ms) {
+  if (c.kind != ControlKind::PictureEx || !c.animate || !c.picture || c.picture->frames.size() < 2)
+    return 0;
+  return FrameAt(*c.picture, now_ms >= c.animation_start_ms ? now_ms - c.animation_start_ms : 0);
+}
+
+bool CaretShown(const Control& c, std::uint64_t now_ms) {
+  const std::uint64_t since = now_ms >= c.caret_epoch_ms ? now_ms - c.caret_epoch_ms : 0;
+  return (since / static_cast<std::uint64_t>(static_cast<std::uint64_t>(kSkin.caret_blink_ms))) % 2 == 0;
+}
+
+}  // namespace
+
+void Form::MarkTimedChanges(std::uint64_t drawn_ms, std::uint64_t now_ms) {
+  for (const Control& c : m_controls) {
+    if (c.visible && ShownFrame(c, drawn_ms) != ShownFrame(c, now_ms)) Invalidate(c);
+  }
+  if (m_focused >= 0) {
+    const Control& c = m_controls[m_focused];
+    if (CaretShown(c, drawn_ms) != CaretShown(c, now_ms)) Invalidate(c);
+  }
+}
+
+void Form::Invalidate(Rect rect) {
+  rect = Intersect(rect, Rect{0, 0, m_width, m_height});
+  if (m_damage.whole || rect.Empty()) return;
+  auto& rects = m_damage.rects;
+  // Overlapping marks become one, so no pixel is drawn twice; past a handful of separate marks
+  // one rectangle around them all costs less than drawing each.
+  for (size_t i = 0; i < rects.size();) {
+    if (!Intersect(rects[i], rect).Empty()) {
+      rect = Bounds(rect, rects[i]);
+      rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(i));
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+  rects.push_back(rect);
+  if (rects.size() > kDamageRectsKept) {
+    Rect all;
+    for (Rect r : rects) all = Bounds(all, r);
+    rects.assign(1, all);
+  }
+}
+
+std::vector<Rect> Form::TakeDamage() {
+  std::vector<Rect> rects;
+  if (m_damage.whole) {
+    if (m_width > 0 && m_height > 0) rects.push_back(Rect{0, 0, m_width, m_height});
+  } else {
+    rects = std::move(m_damage.rects);
+  }
+  m_damage = Damage{false, {}};
+  return rects;
 }
 
 std::uint64_t Form::NextRedrawDeadline(std::uint64_t now_ms) const {
@@ -498,7 +575,7 @@ std::uint64_t Form::NextRedrawDeadline(std::uint64_t now_ms) const {
   if (m_focused >= 0) {
     const Control& c = m_controls[m_focused];
     std::uint64_t since = now_ms >= c.caret_epoch_ms ? now_ms - c.caret_epoch_ms : 0;
-    consider(c.caret_epoch_ms + (since / 500 + 1) * 500);
+    consider(c.caret_epoch_ms + (since / static_cast<std::uint64_t>(kSkin.caret_blink_ms) + 1) * static_cast<std::uint64_t>(kSkin.caret_blink_ms));
   }
   return best;
 }

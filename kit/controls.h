@@ -77,6 +77,8 @@ class Form {
     static const Picture kNone;
     return m_background ? *m_background : kNone;
   }
+  // The same, shared: drawing keeps what it composed from it for as long as it lives.
+  const std::shared_ptr<const Picture>& BackgroundShared() const { return m_background; }
 
   std::vector<Control>& Controls() { return m_controls; }
   const std::vector<Control>& Controls() const { return m_controls; }
@@ -113,8 +115,18 @@ class Form {
   // next frame, the caret's next blink), or 0 when nothing animates.
   std::uint64_t NextRedrawDeadline(std::uint64_t now_ms) const;
 
-  // True when something changed that needs drawing; cleared by the drawer.
-  bool dirty = true;
+  // The frames of animated pictures and the caret's blink change with time alone: marks the
+  // units whose drawing at now_ms differs from their drawing at drawn_ms.
+  void MarkTimedChanges(std::uint64_t drawn_ms, std::uint64_t now_ms);
+
+  // What needs drawing again. A change marks the rectangles of the units it touches; a change
+  // to the window as a whole (shown, exposed, dimmed) marks all of it.
+  void Invalidate() { m_damage.whole = true; }
+  void Invalidate(Rect rect);
+  bool NeedsDrawing() const { return m_damage.whole || !m_damage.rects.empty(); }
+  // The marked rectangles, cut to the window and without overlaps between them worth keeping,
+  // then forgets them. The whole window when it was marked as a whole.
+  std::vector<Rect> TakeDamage();
 
   // Close and minimise buttons of the title bar.
   Rect CloseButtonRect() const;
@@ -131,6 +143,13 @@ class Form {
   int m_pressed = -1;  // control index held by the left button
   enum class TitlePress { None, Close, Minimise, Drag } m_title_press = TitlePress::None;
   int m_drag_x = 0, m_drag_y = 0;  // last screen position while dragging
+  struct Damage {
+    bool whole = true;  // a new form has never been drawn
+    std::vector<Rect> rects;
+  } m_damage;
+
+  void Invalidate(const Control& c) { Invalidate(c.rect); }
+  Rect TitleBarRect() const { return {0, 0, m_width, kTitleBarHeight}; }
 };
 
 // Decoded pictures are shared between controls that hold the same bytes.

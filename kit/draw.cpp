@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "kit/font.h"
 #include "kit/picture.h"
@@ -323,21 +324,19 @@ void DrawControl(Canvas& canvas, const Form& form, int index, std::uint64_t now_
 
 // The window's bottom layer (skin colour, stretched picture, gradient) changes only when the
 // window changes size, yet stretching a large picture is the dearest step of a redraw. The last
-// few layers are kept, keyed by the picture's content rather than its address, so a picture
-// freed and another decoded at the same place can never bring back a stale layer.
+// few layers are kept, each tied to the very picture it was made from: the weak pointer keeps
+// its control block alive, so another picture can never pass for the one that was freed.
 struct BackgroundLayer {
-  std::uint64_t picture_hash = 0;
-  int picture_w = 0, picture_h = 0;
+  std::weak_ptr<const Picture> picture;
   int width = 0, height = 0;
   int mode = 0;
   std::vector<std::uint32_t> pixels;
 };
 constexpr size_t kBackgroundLayersKept = 4;
 
-std::uint64_t HashPixels(const std::vector<std::uint32_t>& pixels) {
-  std::uint64_t hash = 1469598103934665603ULL;
-  for (std::uint32_t p : pixels) hash = (hash ^ p) * 1099511628211ULL;
-  return hash;
+bool SamePicture(const std::weak_ptr<const Picture>& kept,
+                 const std::shared_ptr<const Picture>& picture) {
+  return !kept.expired() && !kept.owner_before(picture) && !picture.owner_before(kept);
 }
 
 void PaintBackground(const Picture* picture, int mode, Canvas& canvas) {
@@ -348,31 +347,41 @@ void PaintBackground(const Picture* picture, int mode, Canvas& canvas) {
   if (mode == 0) GradientRect(canvas, whole, kSkin.gradient_top, kSkin.gradient_bottom);
 }
 
+const BackgroundLayer& LayerFor(const std::shared_ptr<const Picture>& picture, int mode,
+                                int width, int height) {
+  static std::vector<BackgroundLayer> layers;  // most recently used last
+  std::erase_if(layers, [](const BackgroundLayer& l) { return l.picture.expired(); });
+  for (auto it = layers.begin(); it != layers.end(); ++it) {
+    if (SamePicture(it->picture, picture) && it->width == width && it->height == height &&
+        it->mode == mode) {
+      std::rotate(it, it + 1, layers.end());
+      return layers.back();
+    }
+  }
+  Canvas composed;
+  composed.Resize(width, height);
+  PaintBackground(picture.get(), mode, composed);
+  if (layers.size() >= kBackgroundLayersKept) layers.erase(layers.begin());
+  layers.push_back({picture, width, height, mode, std::move(composed.pixels)});
+  return layers.back();
+}
+
+// The background inside the canvas clip, over pixels already cleared.
 void DrawBackground(const Form& form, Canvas& canvas) {
   // Background() has nothing behind it when the template carries no picture.
-  const Picture* picture =
-      form.Template().background_picture.empty() ? nullptr : &form.Background();
-  if (picture && picture->Empty()) picture = nullptr;
+  const std::shared_ptr<const Picture>& picture = form.BackgroundShared();
   const int mode = form.Template().background_mode == 0 ? 0 : 1;
-  if (!picture) {
+  if (form.Template().background_picture.empty() || !picture || picture->Empty()) {
     PaintBackground(nullptr, mode, canvas);
     return;
   }
-  static std::vector<BackgroundLayer> layers;  // most recently used last
-  const std::uint64_t hash = HashPixels(picture->frames[0].pixels);
-  for (auto it = layers.begin(); it != layers.end(); ++it) {
-    if (it->picture_hash == hash && it->picture_w == picture->width &&
-        it->picture_h == picture->height && it->width == canvas.width &&
-        it->height == canvas.height && it->mode == mode) {
-      canvas.pixels = it->pixels;
-      std::rotate(it, it + 1, layers.end());
-      return;
-    }
+  const BackgroundLayer& layer = LayerFor(picture, mode, canvas.width, canvas.height);
+  const Rect area = Intersect(canvas.clip, Rect{0, 0, canvas.width, canvas.height});
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const size_t row = static_cast<size_t>(y) * canvas.width;
+    std::copy_n(layer.pixels.begin() + static_cast<std::ptrdiff_t>(row + area.x), area.w,
+                canvas.pixels.begin() + static_cast<std::ptrdiff_t>(row + area.x));
   }
-  PaintBackground(picture, mode, canvas);
-  if (layers.size() >= kBackgroundLayersKept) layers.erase(layers.begin());
-  layers.push_back(
-      {hash, picture->width, picture->height, canvas.width, canvas.height, mode, canvas.pixels});
 }
 
 void DrawTitleBar(const Form& form, Canvas& canvas) {
@@ -413,14 +422,41 @@ void DrawTitleBar(const Form& form, Canvas& canvas) {
 
 }  // namespace
 
-void DrawForm(Form& form, Canvas& canvas, std::uint64_t now_ms, bool input_enabled) {
-  canvas.Resize(std::max(0, form.Width()), std::max(0, form.Height()));
-  canvas.clip = Rect{0, 0, canvas.width, canvas.height};
+void DrawFormArea(const Form& form, Canvas& canvas, Rect area, std::uint64_t now_ms,
+                  bool input_enabled) {
+  area = Intersect(area, Rect{0, 0, canvas.width, canvas.height});
+  if (area.Empty()) return;
+  canvas.clip = area;
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    auto row = canvas.pixels.begin() + static_cast<std::ptrdiff_t>(y) * canvas.width;
+    std::fill(row + area.x, row + area.x + area.w, 0u);
+  }
   DrawBackground(form, canvas);
-  for (int index : form.ZOrder()) DrawControl(canvas, form, index, now_ms);
-  DrawTitleBar(form, canvas);
-  if (!input_enabled) BlendRect(canvas, Rect{0, 0, canvas.width, canvas.height}, kSkin.modal_dim);
-  form.dirty = false;
+  for (int index : form.ZOrder()) {
+    if (!Intersect(form.Controls()[static_cast<size_t>(index)].rect, area).Empty())
+      DrawControl(canvas, form, index, now_ms);
+  }
+  if (area.y < kTitleBarHeight) DrawTitleBar(form, canvas);
+  if (!input_enabled) BlendRect(canvas, area, kSkin.modal_dim);
+  canvas.clip = Rect{0, 0, canvas.width, canvas.height};
+}
+
+std::vector<Rect> DrawFormChanges(Form& form, Canvas& canvas, std::uint64_t now_ms,
+                                  bool input_enabled) {
+  const int width = std::max(0, form.Width()), height = std::max(0, form.Height());
+  if (canvas.width != width || canvas.height != height ||
+      canvas.pixels.size() != static_cast<size_t>(width) * height) {
+    canvas.Resize(width, height);
+    form.Invalidate();
+  }
+  std::vector<Rect> drawn = form.TakeDamage();
+  for (Rect r : drawn) DrawFormArea(form, canvas, r, now_ms, input_enabled);
+  return drawn;
+}
+
+void DrawForm(Form& form, Canvas& canvas, std::uint64_t now_ms, bool input_enabled) {
+  form.Invalidate();
+  DrawFormChanges(form, canvas, now_ms, input_enabled);
 }
 
 }  // namespace tw

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -47,7 +48,9 @@ class Backend {
   virtual int OpenWindow(int width, int height) = 0;
   virtual void ShowWindow(int window) = 0;
   virtual void CloseWindow(int window) = 0;
-  virtual void Present(int window, const Canvas& canvas) = 0;
+  // Shows the given rectangles of the window's canvas (all of it when rects is empty); what
+  // was shown elsewhere stays on the screen.
+  virtual void Present(int window, const Canvas& canvas, std::span<const Rect> rects) = 0;
   virtual void MoveWindowBy(int window, int dx, int dy) = 0;
   virtual void RaiseWindow(int window) = 0;
   virtual void MinimiseWindow(int window) = 0;

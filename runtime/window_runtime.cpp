@@ -31,7 +31,9 @@ struct LoadedWindow {
   bool enabled = true;   // false while a modal window or message box is open above it
   bool shown = false;
   bool message_box = false;
-  Canvas canvas;
+  Canvas canvas;                // what the screen shows, kept between repaints
+  std::uint64_t drawn_at = 0;   // the time the canvas shows
+  bool drawn_enabled = true;    // whether the canvas shows the window dimmed
   std::uint64_t redraw_at = 0;  // when the drawing changes by itself next (animation, caret)
 };
 
@@ -108,10 +110,20 @@ void Destroy(std::uint64_t serial) {
   Display().CloseWindow(window->handle);
 }
 
-void DrawWindow(LoadedWindow& window) {
+// Brings the window's canvas up to now, drawing only the parts that changed since it was last
+// drawn, and returns those parts.
+std::vector<Rect> DrawWindow(LoadedWindow& window) {
   std::uint64_t now = Display().Ticks();
-  DrawForm(*window.form, window.canvas, now, TakesInput(window));
-  window.redraw_at = window.form->NextRedrawDeadline(now);
+  Form& form = *window.form;
+  const bool enabled = TakesInput(window);
+  // Dimming or undimming touches every pixel.
+  if (enabled != window.drawn_enabled) form.Invalidate();
+  form.MarkTimedChanges(window.drawn_at, now);
+  std::vector<Rect> drawn = DrawFormChanges(form, window.canvas, now, enabled);
+  window.drawn_at = now;
+  window.drawn_enabled = enabled;
+  window.redraw_at = form.NextRedrawDeadline(now);
+  return drawn;
 }
 
 // Draws and presents whatever changed, on a backend that shows every change.
@@ -122,9 +134,11 @@ void Repaint() {
   for (auto& w : State().windows) {
     if (!w->shown) continue;
     // A wake-up that comes late still draws the frame that is due, never skips it.
-    if (w->form->dirty || (w->redraw_at != 0 && w->redraw_at <= now)) {
-      DrawWindow(*w);
-      display.Present(w->handle, w->canvas);
+    if (w->form->NeedsDrawing() || w->drawn_enabled != TakesInput(*w) ||
+        (w->redraw_at != 0 && w->redraw_at <= now)) {
+      std::vector<Rect> drawn = DrawWindow(*w);
+      if (drawn.empty()) continue;
+      display.Present(w->handle, w->canvas, drawn);
       if (g_present_hook) g_present_hook();
     }
   }
@@ -199,7 +213,7 @@ void HandleEvent(const InputEvent& event, bool in_delay) {
   Form& form = *window->form;
   switch (event.type) {
     case Type::Expose:
-      form.dirty = true;
+      form.Invalidate();
       return;
     case Type::CloseRequest:
       if (!TakesInput(*window)) return;
@@ -282,7 +296,6 @@ void RunModalFor(std::uint64_t serial) {
   for (auto& [other, enabled] : saved) {
     if (LoadedWindow* w = FindBySerial(other)) {
       w->enabled = enabled;
-      w->form->dirty = true;
     }
   }
 }
@@ -290,10 +303,10 @@ void RunModalFor(std::uint64_t serial) {
 void Show(LoadedWindow& window) {
   Backend& display = Display();
   window.shown = true;
-  window.form->dirty = true;
+  window.form->Invalidate();
   if (display.DrawsContinuously()) {
     DrawWindow(window);
-    display.Present(window.handle, window.canvas);
+    display.Present(window.handle, window.canvas, {});
   }
   display.ShowWindow(window.handle);
   display.RaiseWindow(window.handle);
@@ -535,7 +548,6 @@ int ShowMessageBox(std::string_view text, int flags, std::string_view title) {
   }
   Show(box);
   while (FindBySerial(serial)) DispatchOnce(-1, false);
-  for (auto& w : State().windows) w->form->dirty = true;
   return 1;
 }
 
@@ -599,8 +611,12 @@ std::vector<std::string> LoadedWindows() {
 Canvas RenderWindow(WindowId window) {
   LoadedWindow* loaded = FindLoaded(window);
   if (!loaded) return {};
-  DrawWindow(*loaded);
-  return loaded->canvas;
+  // A whole drawing of its own, leaving the window's canvas and its marks as they are.
+  Canvas canvas;
+  canvas.Resize(loaded->form->Width(), loaded->form->Height());
+  DrawFormArea(*loaded->form, canvas, Rect{0, 0, canvas.width, canvas.height},
+               Display().Ticks(), TakesInput(*loaded));
+  return canvas;
 }
 
 int CreatedCount(WindowId window) {

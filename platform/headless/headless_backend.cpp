@@ -22,11 +22,35 @@ void HeadlessBackend::ShowWindow(int window) {
 
 void HeadlessBackend::CloseWindow(int window) {
   m_windows.erase(window);
+  m_screens.erase(window);
   // Input still queued for a window that is gone has nowhere to go.
   std::erase_if(m_queue, [&](const Timed& t) { return t.event.window == window; });
 }
 
-void HeadlessBackend::Present(int, const Canvas&) {}
+void HeadlessBackend::Present(int window, const Canvas& canvas, std::span<const Rect> rects) {
+  auto record = m_windows.find(window);
+  if (record == m_windows.end()) return;
+  record->second.last_present.assign(rects.begin(), rects.end());
+  Canvas& screen = m_screens[window];
+  if (rects.empty() || screen.width != canvas.width || screen.height != canvas.height) {
+    screen = canvas;
+    return;
+  }
+  // Only the presented parts reach the screen, as with a real window surface.
+  for (const Rect& r : rects) {
+    const Rect part = Intersect(r, Rect{0, 0, canvas.width, canvas.height});
+    for (int y = part.y; y < part.y + part.h; ++y) {
+      const size_t row = static_cast<size_t>(y) * canvas.width;
+      std::copy_n(canvas.pixels.begin() + static_cast<std::ptrdiff_t>(row + part.x), part.w,
+                  screen.pixels.begin() + static_cast<std::ptrdiff_t>(row + part.x));
+    }
+  }
+}
+
+const Canvas* HeadlessBackend::Screen(int window) const {
+  auto it = m_screens.find(window);
+  return it == m_screens.end() ? nullptr : &it->second;
+}
 
 void HeadlessBackend::MoveWindowBy(int window, int dx, int dy) {
   if (auto it = m_windows.find(window); it != m_windows.end()) {

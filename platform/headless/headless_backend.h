@@ -20,20 +20,21 @@ class HeadlessBackend : public Backend {
     bool shown = false;
     bool minimised = false;
     int raised = 0;  // how often it was brought to the front
+    std::vector<Rect> last_present;  // the parts the last present showed, empty: all of it
   };
 
   std::uint64_t Ticks() override { return m_now; }
   int OpenWindow(int width, int height) override;
   void ShowWindow(int window) override;
   void CloseWindow(int window) override;
-  void Present(int window, const Canvas& canvas) override;
+  void Present(int window, const Canvas& canvas, std::span<const Rect> rects) override;
   void MoveWindowBy(int window, int dx, int dy) override;
   void RaiseWindow(int window) override;
   void MinimiseWindow(int window) override;
   void RestoreWindow(int window) override;
   bool IsMinimised(int window) override;
   bool WaitEvent(InputEvent& event, std::int64_t timeout_ms) override;
-  bool DrawsContinuously() const override { return false; }
+  bool DrawsContinuously() const override { return m_draws_continuously; }
   void SetTextInput(bool on) override { m_text_input = on; }
   void ShowFatalError(std::string_view) override {}
 
@@ -44,6 +45,11 @@ class HeadlessBackend : public Backend {
   std::function<bool()> on_idle;
 
   const WindowRecord* Window(int window) const;
+  // Off by default: the runtime then draws only when a test asks. On, it draws and presents
+  // every change as on a real screen, and Screen shows what the presents put together.
+  void SetDrawsContinuously(bool on) { m_draws_continuously = on; }
+  // The window's picture as built from the parts presented so far (nullptr before any).
+  const Canvas* Screen(int window) const;
   bool TextInputOn() const { return m_text_input; }
   void AdvanceClock(std::uint64_t ms) { m_now += ms; }
   size_t Queued() const { return m_queue.size(); }
@@ -60,6 +66,8 @@ class HeadlessBackend : public Backend {
   std::map<int, WindowRecord> m_windows;
   int m_next_window = 1;
   bool m_text_input = false;
+  bool m_draws_continuously = false;
+  std::map<int, Canvas> m_screens;
 };
 
 }  // namespace tw

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <span>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/sdl/x11_errors.h"
@@ -99,7 +101,7 @@ class SdlBackend final : public Backend {
     m_windows.erase(found);
   }
 
-  void Present(int window, const Canvas& canvas) override {
+  void Present(int window, const Canvas& canvas, std::span<const Rect> rects) override {
     SDL_Window* w = Find(window);
     if (!w || canvas.width <= 0 || canvas.height <= 0 ||
         canvas.pixels.size() < static_cast<size_t>(canvas.width) * canvas.height) {
@@ -114,9 +116,21 @@ class SdlBackend final : public Backend {
     if (!source) return;
     // Copy, not blend: the canvas is the window's whole picture.
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(source, nullptr, target, nullptr);
+    if (rects.empty()) {
+      SDL_BlitSurface(source, nullptr, target, nullptr);
+      SDL_UpdateWindowSurface(w);
+    } else {
+      // Only the changed parts travel to the screen.
+      m_update.clear();
+      for (const Rect& r : rects) {
+        SDL_Rect part{r.x, r.y, r.w, r.h};
+        SDL_Rect at = part;
+        SDL_BlitSurface(source, &part, target, &at);
+        m_update.push_back(part);
+      }
+      SDL_UpdateWindowSurfaceRects(w, m_update.data(), static_cast<int>(m_update.size()));
+    }
     SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(w);
   }
 
   void MoveWindowBy(int window, int dx, int dy) override {
@@ -280,6 +294,7 @@ class SdlBackend final : public Backend {
   std::map<Uint32, int> m_by_sdl_id;
   int m_next_handle = 1;
   bool m_text_input = false;
+  std::vector<SDL_Rect> m_update;  // reused by every present
 };
 
 }  // namespace

@@ -394,7 +394,7 @@ TEST_F(DrawTest, EditBoxCaretBlinksWhileFocused) {
   auto dark = [](std::uint32_t p) { return kRed(p) + kGreen(p) + kBlue(p) < 200; };
   EXPECT_GT(CountPixels(shown, box, dark), CountPixels(hidden, box, dark)) << "no caret";
   EXPECT_GT(CountPixels(hidden, box, dark), 10) << "the typed text is missing";
-  EXPECT_FALSE(form.dirty);
+  EXPECT_FALSE(form.NeedsDrawing());
 }
 
 TEST_F(DrawTest, TitleBarShowsTitleAndItsButtons) {

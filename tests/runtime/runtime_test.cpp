@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/testing.h"
+#include "tests/runtime/unit_template.h"
 #include "tests/support/harness.h"
 
 namespace tw {
@@ -16,17 +17,6 @@ using testing::Harness;
 
 // What the handlers did, in order; the handlers are plain functions, so they log here.
 std::vector<std::string> g_log;
-
-UnitTemplate Unit(ControlKind kind, std::string name, int x, int y, int w, int h) {
-  UnitTemplate u;
-  u.kind = kind;
-  u.name = std::move(name);
-  u.x = x;
-  u.y = y;
-  u.width = w;
-  u.height = h;
-  return u;
-}
 
 // "Main": two buttons, two overlapping labels, a bar, two radio buttons, an edit box.
 // "Other": a second window to switch to. "Modal": opened modally by Main's 模态 button.
