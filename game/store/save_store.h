@@ -1,6 +1,8 @@
 // The save store's file names and the path rule: every path is the run directory followed by
 // a literal that begins with "/", and, for content files, a name from the data and ".tnw".
-// Every access builds its path afresh.
+// Every access builds its path afresh. A name that would leave its folder (a slash, a backslash
+// or the name "..") gives the empty path, which names no file: it reads as a missing
+// file does.
 #pragma once
 
 #include <string>

@@ -24,6 +24,10 @@ constexpr int kLabelFontSize = 22;
 constexpr int kAttackWaitMs = 600;
 constexpr int kHitWaitMs = 888;
 constexpr const char* kMessageTitle = "Tarnwyld";
+// What the store skips at the start of a name: control characters and the space.
+constexpr std::string_view kBlanks =
+    "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10"
+    "\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x20";
 
 // Set when this battle has asked for its window to go (a win or a successful flight). The
 // window stays loaded until the next dispatch serves that request, and an attack that is still
@@ -277,30 +281,37 @@ void OnAttackClicked() {
 }
 
 void GrantBattleReward() {
+  // The monster's name and its reward are taken from the window now, before the first message
+  // box: anything that pumps messages (a box, the level-up's) may end the program and take the
+  // window with it, and a name read afterwards would be empty.
+  const std::string monster = MonsterName();
+
   // 1. The reward, as the monster's file states it.
-  SetCaption("奖励经验", ReadIniValue(MonsterFile(MonsterName()), "奖励", "经验"));
+  SetCaption("奖励经验", ReadIniValue(MonsterFile(monster), "奖励", "经验"));
+  const std::string reward_text = Caption("奖励经验");
 
   // 2. Kills of this monster so far.
-  MonsterKillCount = ToInt(ReadIniValue(KillFile(), "击杀成就", MonsterName()));
+  MonsterKillCount = ToInt(ReadIniValue(KillFile(), "击杀成就", monster));
 
   // 3. The experience shown in the hall plus the reward.
   const double experience = ToInt(AsText(ReadProperty(HallWindow, "当前经验", Property::Caption)));
-  const double reward = CaptionNumber("奖励经验");
+  const double reward = ToInt(reward_text);
   WriteIniValue(RoleFile(), "属性", "当前经验", ToText(experience + reward));
 
   // 4.
-  ShowMessageBox("恭喜你你战胜了" + MonsterName() + "获得了" + Caption("奖励经验") + "点经验", 0,
-                 kMessageTitle);
-  // The program may have been told to end while the message was up (the display went away):
-  // with the battle window gone there is no monster name left to count the kill under.
-  if (!IsWindowLoaded(BattleWindow)) return;
+  ShowMessageBox("恭喜你你战胜了" + monster + "获得了" + reward_text + "点经验", 0, kMessageTitle);
+  // The program may have been told to end while the message was up: nothing more is stored.
+  if (!BattleGoesOn()) return;
 
   // 5. The hall's experience panel, and a level-up when the reward reached the need.
   RefreshExperience();
+  // A level-up shows a message of its own, during which the program may end as well.
+  if (!BattleGoesOn()) return;
 
-  // 6. One more kill of this monster.
-  WriteIniValue(KillFile(), "击杀成就", MonsterName(),
-                ToText(static_cast<double>(MonsterKillCount) + 1));
+  // 6. One more kill of this monster. A name of nothing but blanks reads back as no name at
+  // all, so there is no key to count it under.
+  if (monster.find_first_not_of(kBlanks) == std::string::npos) return;
+  WriteIniValue(KillFile(), "击杀成就", monster, ToText(static_cast<double>(MonsterKillCount) + 1));
 }
 
 void OnFleeClicked() {

@@ -35,8 +35,8 @@ struct StartingValue {
   std::string_view value;
 };
 
-// What every new role starts with, written in this order after the class, the QQ number, the
-// name and the role-created entry.
+// What every new role starts with, written in this order after the class, the QQ number and the
+// name.
 constexpr std::array<StartingValue, 17> kStartingValues = {{
     {RoleFile, "个人信息", "等级", "1"},
     {RoleFile, "军衔", "阶级", "一星少尉"},
@@ -93,16 +93,18 @@ void OnCreateRoleConfirmed() {
   std::string name = AsText(ReadProperty(CreateRoleWindow, "编辑框EX2", Property::Content));
   WriteIniValue(RoleFile(), "个人信息", "角色名", name);
 
-  // 4. From now on the start button leads to the hall.
-  WriteIniValue(InitFile(), "初始化", "完成", "2333");
-
-  // 5. Everything else a new role starts with.
+  // 4. Everything else a new role starts with.
   for (const StartingValue& v : kStartingValues) {
     WriteIniValue(v.file(), v.section, v.key, v.value);
   }
 
-  // 6. The whole level table, replacing whatever the file held.
+  // 5. The whole level table, replacing whatever the file held.
   WriteLevelTable();
+
+  // 6. From now on the start button leads to the hall. The mark comes last, so that a role
+  // whose creation was cut short (a kill, a power cut) is created again at the next start
+  // instead of opening a hall with values missing.
+  WriteIniValue(InitFile(), "初始化", "完成", "2333");
 
   // 7. The figure window opens beside this one and shows the 5 gift diamonds.
   LoadWindow(FigureWindow, {}, false);

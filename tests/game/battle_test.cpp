@@ -459,6 +459,82 @@ TEST(AttackTest, ProgramEndingDuringTheVictoryMessageStoresNothingMore) {
   EXPECT_FALSE(b.h.FileExists("/cj.tnw"));
 }
 
+TEST(AttackTest, ProgramEndingAtAnyPauseOfAWinningAttackStoresNothingAfterTheWindowWent) {
+  // One blow wins and the reward reaches the level's need, so the attack pauses four times: its
+  // two waits, the victory message and the level-up message. The program is told to end (the
+  // session ends, SIGTERM) or the window manager closes the battle window at each pause.
+  enum class Pause { FirstWait, SecondWait, VictoryMessage, LevelUpMessage };
+  enum class End { Quit, CloseBattle };
+  struct Case {
+    const char* name;
+    Pause pause;
+    End end;
+    const char* hp;  // what js.tnw holds afterwards
+    const char* experience;
+    const char* level;
+  };
+  // A quit that comes during a wait is served once the wait is over: the attack finishes with
+  // the window still there, and the program ends in the victory message.
+  const Case cases[] = {
+      {"quit in the first wait", Pause::FirstWait, End::Quit, "105", "105", "1"},
+      {"quit in the second wait", Pause::SecondWait, End::Quit, "105", "105", "1"},
+      {"quit in the victory message", Pause::VictoryMessage, End::Quit, "105", "105", "1"},
+      {"quit in the level-up message", Pause::LevelUpMessage, End::Quit, "105", "0", "2"},
+      {"battle closed in the first wait", Pause::FirstWait, End::CloseBattle, "100", "80", "1"},
+      {"battle closed in the second wait", Pause::SecondWait, End::CloseBattle, "100", "80", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Battle b;
+    b.Set("/js.tnw", "属性", "当前经验", "80");
+    b.SetMonster(MonsterStats().Total("10").Reward("25"));
+    b.EnterGame();
+    b.OpenBattle();
+    b.Then([&] {
+      b.h.auto_close_messages = false;
+      b.Press("攻击");
+      if (c.pause != Pause::FirstWait && c.pause != Pause::SecondWait) return;
+      InputEvent end;
+      end.type = c.end == End::Quit ? InputEvent::Type::Quit : InputEvent::Type::CloseRequest;
+      end.window = WindowHandle(BattleWindow);
+      b.h.Backend().Post(end, b.h.Now() + (c.pause == Pause::FirstWait ? 300 : 900));
+      b.h.auto_close_messages = true;
+    });
+    if (c.pause == Pause::LevelUpMessage) {
+      b.Then([&] {
+        EXPECT_EQ(MessageLog().back().text, Victory(kMonster, "25"));
+        b.h.CloseMessageBox();
+      });
+    }
+    if (c.pause == Pause::VictoryMessage || c.pause == Pause::LevelUpMessage) {
+      // The script ends here, with the message open: the program is told to end.
+      b.Then([&] { EXPECT_TRUE(IsMessageBoxOpen()); });
+    }
+    b.Run();
+    EXPECT_TRUE(LoadedWindows().empty());
+    EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前血量"), c.hp);
+    EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前经验"), c.experience);
+    EXPECT_EQ(b.Stored("/js.tnw", "个人信息", "等级"), c.level);
+    // The kill is counted only by a reward that ran to its end, and never under an empty name.
+    EXPECT_FALSE(b.h.FileExists("/cj.tnw")) << b.h.FileBytes("/cj.tnw");
+  }
+}
+
+TEST(AttackTest, MonsterWithoutANameIsNotCounted) {
+  // An empty name on the map opens a battle against a monster without a file; its kill has no
+  // key to go under.
+  Battle b;
+  b.ListMonster("");
+  b.EnterGame();
+  b.OpenBattle();
+  b.Then([&] { b.Press("攻击"); });
+  b.Then([&] { EXPECT_FALSE(IsWindowLoaded(BattleWindow)); });
+  b.Run();
+  EXPECT_EQ(b.h.MessageTexts(), std::vector<std::string>{Victory("", "")});
+  EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前血量"), "145");
+  EXPECT_FALSE(b.h.FileExists("/cj.tnw")) << b.h.FileBytes("/cj.tnw");
+}
+
 TEST(AttackTest, RewardThatReachesTheLevelsNeed) {
   Battle b;
   b.Set("/js.tnw", "属性", "当前经验", "80");
