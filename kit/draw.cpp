@@ -141,7 +141,7 @@ void DrawButton(Canvas& canvas, const Control& c) {
   }
   RoundedFace(canvas, c.rect, *face, kSkin.button_corner);
   Looks looks = c.looks;
-  looks.alignment = 4;
+  looks.alignment = Alignment::Centre;
   looks.word_wrap = true;
   if (c.disabled) looks.colour = kSkin.button_disabled_text & 0xFFFFFF;
   // A held button's caption sinks by a pixel, as if pushed in.
@@ -191,7 +191,7 @@ void DrawRadio(Canvas& canvas, const Control& c) {
   Looks looks = c.looks;
   looks.font_size = kSkin.default_font_size;
   looks.default_font = true;
-  looks.alignment = 1;
+  looks.alignment = Alignment::MiddleLeft;
   looks.word_wrap = false;
   if (c.disabled) looks.colour = kSkin.radio_disabled_text & 0xFFFFFF;
   const int text_x = c.rect.x + 1 + d + kSkin.radio_caption_gap;
@@ -279,7 +279,7 @@ void DrawGroupBox(Canvas& canvas, const Control& c) {
   Looks looks = c.looks;
   looks.default_font = true;
   looks.font_size = size;
-  looks.alignment = 0;
+  looks.alignment = Alignment::TopLeft;
   looks.word_wrap = false;
   if (c.disabled) looks.colour = kSkin.label_disabled_text & 0xFFFFFF;
   DrawText(canvas, Rect{text_x, c.rect.y, c.rect.w - 2 * kSkin.group_caption_left, line_h + 2},
@@ -399,7 +399,7 @@ void DrawTitleBar(const Form& form, Canvas& canvas) {
     looks.font_size = kSkin.default_font_size;
     looks.colour = kSkin.title_text & 0xFFFFFF;
     looks.glow = false;
-    looks.alignment = 1;
+    looks.alignment = Alignment::MiddleLeft;
     const int right = minimise.w > 0 ? minimise.x - 4 : bar.w - 4;
     DrawText(canvas, Rect{kSkin.title_text_left, 0, right - kSkin.title_text_left, height - 1},
              form.TitleText(), looks);

@@ -445,7 +445,8 @@ void DrawText(Canvas& canvas, Rect box, std::string_view utf8, const Looks& look
   if (utf8.empty() || box.w <= 0 || box.h <= 0) return;
   const int size = FontPixelSize(looks);
   if (!FontAt(size)) return;
-  const int alignment = looks.alignment >= 0 && looks.alignment <= 8 ? looks.alignment : 0;
+  const int code = static_cast<int>(looks.alignment);
+  const int alignment = code >= 0 && code <= 8 ? code : 0;
   const int column = alignment / 3, row = alignment % 3;
 
   std::vector<std::string> lines = LayoutLines(utf8, size, box.w, looks.word_wrap);

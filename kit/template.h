@@ -27,6 +27,20 @@ enum class ControlKind {
   PlainLabel,    // the runtime's own label (no skin)
 };
 
+// Where a caption sits in its box: the column (left, centre, right) and the row (top, middle,
+// bottom). The values are the kit's 0..8, column * 3 + row; anything outside counts as TopLeft.
+enum class Alignment : int {
+  TopLeft = 0,
+  MiddleLeft = 1,
+  BottomLeft = 2,
+  TopCentre = 3,
+  Centre = 4,
+  BottomCentre = 5,
+  TopRight = 6,
+  MiddleRight = 7,
+  BottomRight = 8,
+};
+
 // Colours are 0xRRGGBB.
 struct Looks {
   int font_size = 12;
@@ -34,7 +48,7 @@ struct Looks {
   bool glow = true;  // the kit's white glow around the text
   bool underline = false;
   bool default_font = false;  // true: the kit's default font instead of "宋体" at font_size
-  int alignment = 4;  // 0..8: column n / 3 (left, centre, right), row n % 3 (top, middle, bottom)
+  Alignment alignment = Alignment::Centre;
   bool word_wrap = false;
   std::uint32_t back_colour = 0;  // 0: transparent background
   int transparency = 255;         // 0..255, 255 opaque
@@ -64,16 +78,16 @@ struct UnitTemplate {
 };
 
 struct WindowTemplate {
-  std::string name;  // the window's identity, e.g. "HallWindow"
+  std::string name = {};  // the window's identity, e.g. "HallWindow"
   int width = 0, height = 0;
   // The WindowEx frame.
-  std::string title_text;
-  Bytes background_picture;
+  std::string title_text = {};
+  Bytes background_picture = {};
   int background_mode = 1;  // 1 plain stretch, 0 stretch with the kit's translucent gradient
   int drag_mode = 1;        // 1: the title bar drags the window
   bool resizable = true;
   // Units in drawing order: a later unit is drawn above an earlier one and takes the press.
-  std::vector<UnitTemplate> units;
+  std::vector<UnitTemplate> units = {};
   Handler on_created = nullptr;
 };
 

@@ -365,7 +365,7 @@ std::shared_ptr<WindowTemplate> MessageBoxTemplate(std::string_view text, std::s
   label.width = inner;
   label.height = lines * 18 + 16;
   label.caption = std::string(text);
-  label.looks.alignment = lines > 1 ? 1 : 4;
+  label.looks.alignment = lines > 1 ? Alignment::MiddleLeft : Alignment::Centre;
   label.looks.word_wrap = true;
   label.looks.glow = false;
   tpl->units.push_back(label);

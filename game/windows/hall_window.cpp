@@ -71,7 +71,7 @@ UnitTemplate Button(std::string name, int x, int y, int w, int h, std::string ca
   UnitTemplate u = parts::Button(std::move(name), x, y, w, h, std::move(caption));
   u.parent = std::move(parent);
   u.looks.colour = colour;
-  u.looks.alignment = kCentred;
+  u.looks.alignment = Alignment::Centre;
   return u;
 }
 

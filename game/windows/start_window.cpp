@@ -1,29 +1,34 @@
-// The start window: the news frame and the start button, which sends a new player to role
-// creation and a returning one to the hall.
+// The start window: its template (the news frame and three buttons) and the start button's
+// handler, which sends a new player to role creation and a returning one to the hall.
 #include "assets/embedded.h"
 #include "game/globals.h"
 #include "game/store/save_store.h"
-#include "game/windows/template_parts.h"
+#include "game/windows/template_rows.h"
 #include "game/windows/windows.h"
 #include "runtime/runtime.h"
 
 namespace tw {
 
+namespace {
+
+// The news text never changes. It wraps, so it reads best from the top-left corner.
+constexpr Looks kNews{.alignment = Alignment::TopLeft, .word_wrap = true};
+
+}  // namespace
+
 WindowTemplate StartWindowTemplate() {
-  WindowTemplate t = parts::Frame(StartWindow, 525, 424, "Tarnwyld",
-                                  parts::AssetBytes(assets::start_background()), 0);
-
-  t.units.push_back(parts::Group("分组框EX1", 50, 48, 424, 264, "最新消息"));
-  // The news text never changes. It wraps, so it reads best from the top-left corner.
-  UnitTemplate news = parts::Label("最新消息", 64, 80, 392, 208, "读取中", 0);
-  news.parent = "分组框EX1";
-  news.looks.back_colour = 0;
-  t.units.push_back(news);
-
-  t.units.push_back(parts::Button("按钮EX1", 210, 336, 104, 72, "开始游戏", OnStartClicked));
-  t.units.push_back(parts::Button("按钮EX2", 96, 368, 104, 40, "关于游戏"));
-  t.units.push_back(parts::Button("按钮EX3", 320, 368, 104, 40, "更新游戏"));
-  return t;
+  // clang-format off
+  return {.name = StartWindow, .width = 525, .height = 424, .title_text = "Tarnwyld",
+          .background_picture = AssetBytes(assets::start_background()),
+          .background_mode = kStretchWithGradient,
+          .units = Units({
+    {.name = "分组框EX1", .kind = Kind::MinutesboxEx, .at = {50, 48}, .size = {424, 264}, .caption = "最新消息", .looks = kKitFont},
+    {.name = "最新消息", .kind = Kind::LabelEx, .at = {64, 80}, .size = {392, 208}, .caption = "读取中", .looks = kNews, .parent = "分组框EX1"},
+    {.name = "按钮EX1", .kind = Kind::ButtonEx, .at = {210, 336}, .size = {104, 72}, .caption = "开始游戏", .on_click = OnStartClicked},
+    {.name = "按钮EX2", .kind = Kind::ButtonEx, .at = {96, 368}, .size = {104, 40}, .caption = "关于游戏"},
+    {.name = "按钮EX3", .kind = Kind::ButtonEx, .at = {320, 368}, .size = {104, 40}, .caption = "更新游戏"},
+  })};
+  // clang-format on
 }
 
 void OnStartClicked() {

@@ -47,7 +47,7 @@ UnitTemplate Label(std::string name, int x, int y, int width, int height, std::s
                    int alignment) {
   UnitTemplate u =
       Unit(ControlKind::LabelEx, std::move(name), x, y, width, height, std::move(caption));
-  u.looks.alignment = alignment;
+  u.looks.alignment = static_cast<Alignment>(alignment);
   u.looks.word_wrap = true;
   return u;
 }

@@ -292,7 +292,7 @@ TEST_F(DrawTest, LabelAlignmentPutsTheCaptionInItsCorner) {
   for (const Case& c : cases) {
     UnitTemplate label = Unit(ControlKind::LabelEx, "标签", box, "字");
     label.looks.font_size = 22;
-    label.looks.alignment = c.alignment;
+    label.looks.alignment = static_cast<Alignment>(c.alignment);
     m_window.units = {label};
     Canvas& canvas = Draw();
     auto ink = [](std::uint32_t p) { return kRed(p) + kGreen(p) + kBlue(p) < 150; };
@@ -448,7 +448,7 @@ TEST_F(DrawTest, SampleWindowsAreSavedForReview) {
   UnitTemplate news = Unit(ControlKind::LabelEx, "最新消息", Rect{64, 80, 392, 208}, "读取中");
   news.parent = "分组框EX1";
   news.looks.word_wrap = true;
-  news.looks.alignment = 0;
+  news.looks.alignment = Alignment::TopLeft;
   start.units = {Unit(ControlKind::MinutesboxEx, "分组框EX1", Rect{50, 48, 424, 264}, "最新消息"),
                  news, Unit(ControlKind::ButtonEx, "按钮EX1", Rect{210, 336, 104, 72}, "开始游戏"),
                  Unit(ControlKind::ButtonEx, "按钮EX2", Rect{96, 368, 104, 40}, "关于游戏"),
@@ -475,7 +475,7 @@ TEST_F(DrawTest, SampleWindowsAreSavedForReview) {
   UnitTemplate exp = Unit(ControlKind::ProgressbarEx, "经验", Rect{20, 270, 168, 24});
   exp.position = 60;
   UnitTemplate exp_text = Unit(ControlKind::LabelEx, "当前经验", Rect{29, 274, 80, 16}, "60");
-  exp_text.looks.alignment = 1;
+  exp_text.looks.alignment = Alignment::MiddleLeft;
   UnitTemplate gold = Unit(ControlKind::LabelEx, "金钻", Rect{200, 270, 80, 24}, "金钻：5");
   gold.looks.colour = 0xFF8000;
   UnitTemplate coloured = Unit(ControlKind::ButtonEx, "按钮EX2", Rect{200, 300, 64, 40}, "法宝");
