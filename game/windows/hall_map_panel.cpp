@@ -5,6 +5,7 @@
 
 #include "game/globals.h"
 #include "game/store/save_store.h"
+#include "game/windows/window.h"
 #include "game/windows/windows.h"
 #include "runtime/runtime.h"
 
@@ -12,14 +13,15 @@ namespace tw {
 
 namespace {
 
-std::string CaptionOf(std::string_view label) {
-  return AsText(ReadProperty(HallWindow, label, Property::Caption));
-}
+constexpr Window kHall{HallWindow};
+
+// The title of the notices of what is not built yet.
+constexpr std::string_view kNoticeTitle = "提示：";
 
 // The monster's name is the label's caption, whatever it holds; the battle runs modally and the
 // hall waits here until it is over.
 void OpenBattleAgainst(std::string_view label) {
-  BattleMonsterName = CaptionOf(label);
+  BattleMonsterName = kHall.Caption(label);
   LoadWindow(BattleWindow, {}, true);
 }
 
@@ -27,14 +29,12 @@ void OpenBattleAgainst(std::string_view label) {
 
 void RefreshMapPanel() {
   // 1-2. The map's name, as the role file holds it.
-  WriteProperty(HallWindow, "地图名", Property::Caption, ReadIniValue(RoleFile(), "地图", "位置"));
+  kHall.SetCaption("地图名", ReadIniValue(RoleFile(), "地图", "位置"));
   // 3. The map's picture: the whole file, handed over as it is.
-  WriteProperty(HallWindow, "地图", Property::Picture,
-                ReadFileBytes(MapPicture(CaptionOf("地图名"))));
+  kHall.SetPicture("地图", ReadFileBytes(MapPicture(kHall.Caption("地图名"))));
   // 4. Who lives on the map. Each label takes its name from the key of the same name.
   for (std::string_view key : {"NPC", "怪物1", "怪物2", "BOSS"}) {
-    WriteProperty(HallWindow, key, Property::Caption,
-                  ReadIniValue(MapFile(CaptionOf("地图名")), "地图", key));
+    kHall.SetCaption(key, ReadIniValue(MapFile(kHall.Caption("地图名")), "地图", key));
   }
 }
 
@@ -47,11 +47,11 @@ void OnMonster2Label() {
 }
 
 void OnNpcLabel() {
-  ShowMessageBox("npc任务系统正在制作", 0, "提示：");
+  ShowMessageBox("npc任务系统正在制作", 0, kNoticeTitle);
 }
 
 void OnBossLabel() {
-  ShowMessageBox("boss系统正在制作", 0, "提示：");
+  ShowMessageBox("boss系统正在制作", 0, kNoticeTitle);
 }
 
 }  // namespace tw

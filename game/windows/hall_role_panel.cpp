@@ -5,6 +5,7 @@
 
 #include "game/globals.h"
 #include "game/store/save_store.h"
+#include "game/windows/window.h"
 #include "game/windows/windows.h"
 #include "runtime/runtime.h"
 
@@ -24,27 +25,12 @@ std::string ReadPurse(std::string_view key) {
   return ReadIniValue(PurseFile(), "货币", key);
 }
 
-void SetCaption(std::string_view label, std::string text) {
-  WriteProperty(HallWindow, label, Property::Caption, std::move(text));
-}
-
-std::string CaptionOf(std::string_view label) {
-  return AsText(ReadProperty(HallWindow, label, Property::Caption));
-}
-
-// A label's caption read as a number: its leading whole number, 0 when there is none.
-int CaptionNumber(std::string_view label) {
-  return ToInt(CaptionOf(label));
-}
-
-void SetBar(std::string_view bar, Property property, int value) {
-  WriteProperty(HallWindow, bar, property, value);
-}
+constexpr Window kHall{HallWindow};
 
 // True while a level-up is under way. Its own refreshes check the experience again; with the
 // experience just set to 0 those checks never fire, unless the save file could not be written.
 // Then they would start level-up after level-up without end, so a level-up never starts another.
-bool g_level_up_running = false;
+bool s_level_up_running = false;
 
 // The QQ number goes into the avatar URL as the player typed it. The HTTP client already
 // percent-encodes what cannot stand in a request line (controls, space, DEL, the stored bytes of
@@ -70,9 +56,9 @@ std::string EncodeQqForAvatarUrl(std::string_view qq) {
 
 void RefreshRolePanel() {
   // 1-3. Name, class and level.
-  SetCaption("昵称", ReadRole("个人信息", "角色名"));
-  SetCaption("职业", ReadRole("个人信息", "职业"));
-  SetCaption("等级", ReadRole("个人信息", "等级"));
+  kHall.SetCaption("昵称", ReadRole("个人信息", "角色名"));
+  kHall.SetCaption("职业", ReadRole("个人信息", "职业"));
+  kHall.SetCaption("等级", ReadRole("个人信息", "等级"));
   // 4. The QQ number, kept for the avatar.
   PlayerQqNumber = ReadRole("个人信息", "QQ");
   // 5. The avatar: asked for anew every time; a failed request clears the box.
@@ -83,68 +69,63 @@ void RefreshRolePanel() {
   url += "&src_uin=";
   url += kReferringHost;
   url += "&fid=blog&spec=100";
-  WriteProperty(HallWindow, "头像", Property::Picture, FetchUrlBytes(url));
+  kHall.SetPicture("头像", FetchUrlBytes(url));
   // 6. Rank title.
-  SetCaption("军衔", ReadRole("军衔", "阶级"));
+  kHall.SetCaption("军衔", ReadRole("军衔", "阶级"));
   // 7-12. Attributes, shown exactly as stored.
-  SetCaption("攻击", ReadRole("属性", "攻击"));
-  SetCaption("防御", ReadRole("属性", "防御"));
-  SetCaption("总血量", ReadRole("属性", "总血量"));
-  SetCaption("当前血量", ReadRole("属性", "当前血量"));
-  SetCaption("总魔法", ReadRole("属性", "总魔法"));
-  SetCaption("当前魔法", ReadRole("属性", "当前魔法"));
+  kHall.SetCaption("攻击", ReadRole("属性", "攻击"));
+  kHall.SetCaption("防御", ReadRole("属性", "防御"));
+  kHall.SetCaption("总血量", ReadRole("属性", "总血量"));
+  kHall.SetCaption("当前血量", ReadRole("属性", "当前血量"));
+  kHall.SetCaption("总魔法", ReadRole("属性", "总魔法"));
+  kHall.SetCaption("当前魔法", ReadRole("属性", "当前魔法"));
   // 13. The hit-point bar, from the labels just written.
-  SetBar("血量", Property::Maximum, CaptionNumber("总血量"));
-  SetBar("血量", Property::Minimum, 0);
-  SetBar("血量", Property::Position, CaptionNumber("当前血量"));
+  kHall.SetBar("血量", kHall.Number("总血量"), kHall.Number("当前血量"));
   // 14. The magic bar.
-  SetBar("魔法", Property::Maximum, CaptionNumber("总魔法"));
-  SetBar("魔法", Property::Minimum, 0);
-  SetBar("魔法", Property::Position, CaptionNumber("当前魔法"));
+  kHall.SetBar("魔法", kHall.Number("总魔法"), kHall.Number("当前魔法"));
   // 15-16. Silver coins and gold diamonds.
-  SetCaption("银币", ReadPurse("银币"));
-  SetCaption("金钻", ReadPurse("金钻"));
+  kHall.SetCaption("银币", ReadPurse("银币"));
+  kHall.SetCaption("金钻", ReadPurse("金钻"));
   // 17. The experience panel, which may turn into a level-up.
   RefreshExperience();
 }
 
 void RefreshExperience() {
   // 1. The experience as stored.
-  SetCaption("当前经验", ReadRole("属性", "当前经验"));
+  kHall.SetCaption("当前经验", ReadRole("属性", "当前经验"));
   // 2. What the shown level needs, looked up under the level's text.
-  SetCaption("升级经验", ReadIniValue(LevelTable(), "升级所需经验", CaptionOf("等级")));
+  kHall.SetCaption("升级经验", ReadIniValue(LevelTable(), "升级所需经验", kHall.Caption("等级")));
   // A level without a usable entry (none in the table, or 0 or less) shows an empty bar and
   // never levels up by itself.
-  const int needed = CaptionNumber("升级经验");
+  const int needed = kHall.Number("升级经验");
   const bool has_entry = needed >= 1;
-  // 3-4. The bar.
-  SetBar("经验", Property::Maximum, has_entry ? needed : 0);
-  SetBar("经验", Property::Position, CaptionNumber("当前经验"));
+  // 3-4. The bar. Its minimum stays the template's 0.
+  kHall.Set("经验", Property::Maximum, has_entry ? needed : 0);
+  kHall.Set("经验", Property::Position, kHall.Number("当前经验"));
   // 5. Enough experience: up one level.
-  if (has_entry && !g_level_up_running && CaptionNumber("当前经验") >= CaptionNumber("升级经验")) {
+  if (has_entry && !s_level_up_running && kHall.Number("当前经验") >= kHall.Number("升级经验")) {
     LevelUp();
   }
 }
 
 void LevelUp() {
-  g_level_up_running = true;
+  s_level_up_running = true;
   // 1. The experience starts again from nothing; what went beyond the need is lost.
   WriteIniValue(RoleFile(), "属性", "当前经验", "0");
   // 2. Each attribute grows by 5 % of its whole-number part; the stored text keeps the fraction.
   for (std::string_view key : {"总血量", "总魔法", "攻击", "防御"}) {
-    const double v = CaptionNumber(key);
+    const double v = kHall.Number(key);
     WriteIniValue(RoleFile(), "属性", key, ToText(v + v * 0.05));
   }
   // 3. One level up.
-  WriteIniValue(RoleFile(), "个人信息", "等级", ToText(CaptionNumber("等级") + 1.0));
+  WriteIniValue(RoleFile(), "个人信息", "等级", ToText(kHall.Number("等级") + 1.0));
   // 4. The experience panel, still against the old level.
   RefreshExperience();
   // 5. The whole role panel with the new level.
   RefreshRolePanel();
-  g_level_up_running = false;
+  s_level_up_running = false;
   // 6. Congratulations.
-  ShowMessageBox("恭喜你升至" + CaptionOf("等级") + "级冒险之路永无止境，继续努力吧", 0,
-                 "Tarnwyld");
+  ShowMessage("恭喜你升至" + kHall.Caption("等级") + "级冒险之路永无止境，继续努力吧");
 }
 
 }  // namespace tw
