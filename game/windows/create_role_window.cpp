@@ -1,11 +1,13 @@
-// Role creation: the player picks a class, types a QQ number and a name, and the new role's
-// starting values, the level table and the 5 gift diamonds are written at once.
+// Role creation: its template (two class radio buttons, the QQ number and name boxes, the
+// confirm button) and the confirm handler, which writes the new role with its starting values,
+// the level table and the 5 gift diamonds, then opens the figure choice.
 #include <array>
+#include <string>
 #include <string_view>
-#include <utility>
 
 #include "game/store/save_store.h"
-#include "game/windows/template_parts.h"
+#include "game/windows/template_rows.h"
+#include "game/windows/window.h"
 #include "game/windows/windows.h"
 #include "runtime/runtime.h"
 
@@ -13,20 +15,7 @@ namespace tw {
 
 namespace {
 
-UnitTemplate RadioButton(std::string name, int x, int y, std::string caption, bool checked) {
-  return parts::Radio(std::move(name), x, y, 88, 24, std::move(caption), checked);
-}
-
-UnitTemplate Label(std::string name, int x, int y, std::string caption) {
-  return parts::Label(std::move(name), x, y, 48, 32, std::move(caption), 4);
-}
-
-// The edit boxes keep nothing of their own: the kit's look and limits serve.
-UnitTemplate EditBox(std::string name, int x, int y) {
-  UnitTemplate u = parts::Unit(ControlKind::EditboxEx, std::move(name), x, y, 112, 32);
-  u.looks.default_font = true;
-  return u;
-}
+constexpr Window kRoleCreation{CreateRoleWindow};
 
 struct StartingValue {
   std::string (*file)();
@@ -67,31 +56,32 @@ constexpr std::array<std::string_view, 19> kLevelNeeds = {
 }  // namespace
 
 WindowTemplate CreateRoleWindowTemplate() {
-  WindowTemplate t = parts::Frame(CreateRoleWindow, 262, 274, "创建角色-Tarnwyld");
-
-  t.units.push_back(RadioButton("单选框EX1", 56, 112, "战士", true));
-  t.units.push_back(RadioButton("单选框EX2", 152, 112, "法师", false));
-  t.units.push_back(Label("标签EX1", 48, 152, "QQ号"));
-  t.units.push_back(EditBox("编辑框EX1", 88, 152));
-  t.units.push_back(Label("标签EX2", 40, 184, "角色名"));
-  t.units.push_back(EditBox("编辑框EX2", 88, 184));
-  t.units.push_back(parts::Button("按钮EX1", 79, 229, 104, 40, "进入游戏", OnCreateRoleConfirmed));
-  return t;
+  // clang-format off
+  return {.name = CreateRoleWindow, .width = 262, .height = 274, .title_text = "创建角色-Tarnwyld",
+          .units = Units({
+    {.name = "单选框EX1", .kind = Kind::RadiobuttonsEx, .at = {56, 112}, .size = {88, 24}, .caption = "战士", .looks = kKitFont, .checked = true},
+    {.name = "单选框EX2", .kind = Kind::RadiobuttonsEx, .at = {152, 112}, .size = {88, 24}, .caption = "法师", .looks = kKitFont},
+    {.name = "标签EX1", .kind = Kind::LabelEx, .at = {48, 152}, .size = {48, 32}, .caption = "QQ号", .looks = kWrapCentre},
+    // The edit boxes keep nothing of their own: the kit's look and limits serve.
+    {.name = "编辑框EX1", .kind = Kind::EditboxEx, .at = {88, 152}, .size = {112, 32}, .looks = kKitFont},
+    {.name = "标签EX2", .kind = Kind::LabelEx, .at = {40, 184}, .size = {48, 32}, .caption = "角色名", .looks = kWrapCentre},
+    {.name = "编辑框EX2", .kind = Kind::EditboxEx, .at = {88, 184}, .size = {112, 32}, .looks = kKitFont},
+    {.name = "按钮EX1", .kind = Kind::ButtonEx, .at = {79, 229}, .size = {104, 40}, .caption = "进入游戏", .on_click = OnCreateRoleConfirmed},
+  })};
+  // clang-format on
 }
 
 void OnCreateRoleConfirmed() {
   // 1. The class; with neither radio button checked the role file keeps what it holds.
-  if (AsBool(ReadProperty(CreateRoleWindow, "单选框EX1", Property::Checked))) {
+  if (kRoleCreation.Checked("单选框EX1")) {
     WriteIniValue(RoleFile(), "个人信息", "职业", "战士");
-  } else if (AsBool(ReadProperty(CreateRoleWindow, "单选框EX2", Property::Checked))) {
+  } else if (kRoleCreation.Checked("单选框EX2")) {
     WriteIniValue(RoleFile(), "个人信息", "职业", "法师");
   }
 
   // 2. The QQ number and 3. the role's name, exactly as typed.
-  std::string qq = AsText(ReadProperty(CreateRoleWindow, "编辑框EX1", Property::Content));
-  WriteIniValue(RoleFile(), "个人信息", "QQ", qq);
-  std::string name = AsText(ReadProperty(CreateRoleWindow, "编辑框EX2", Property::Content));
-  WriteIniValue(RoleFile(), "个人信息", "角色名", name);
+  WriteIniValue(RoleFile(), "个人信息", "QQ", kRoleCreation.Content("编辑框EX1"));
+  WriteIniValue(RoleFile(), "个人信息", "角色名", kRoleCreation.Content("编辑框EX2"));
 
   // 4. Everything else a new role starts with.
   for (const StartingValue& v : kStartingValues) {
@@ -110,7 +100,7 @@ void OnCreateRoleConfirmed() {
   LoadWindow(FigureWindow, {}, false);
 
   // 8. Tell the player about the gift and wait until the box is closed.
-  ShowMessageBox("系统赠送5钻石，请选择您想要的形象", 0, "Tarnwyld");
+  ShowMessage("系统赠送5钻石，请选择您想要的形象");
 
   // 9. The figure window stays as the only window.
   DestroyWindowDeferred(CreateRoleWindow);

@@ -15,6 +15,8 @@ namespace tw {
 
 namespace {
 
+constexpr Window kFigureChoice{FigureWindow};
+
 constexpr const char* kRadioButtons[kFigureCount] = {"单选框EX1", "单选框EX2", "单选框EX3"};
 
 }  // namespace
@@ -43,16 +45,14 @@ void OnFigureButton() {
 
 void OnFigureWindowCreated() {
   // The balance as stored now; a missing purse shows nothing.
-  Window{FigureWindow}.SetCaption("金钻", ReadIniValue(PurseFile(), "货币", "金钻"));
+  kFigureChoice.SetCaption("金钻", ReadIniValue(PurseFile(), "货币", "金钻"));
 }
 
 void OnFigureConfirmed() {
-  const Window figure_window{FigureWindow};
-
   // 1. The first checked radio button names the figure; none checked means no figure.
   const std::string_view* figure = nullptr;
   for (std::size_t i = 0; i < kFigureCount; ++i) {
-    if (figure_window.Checked(kRadioButtons[i])) {
+    if (kFigureChoice.Checked(kRadioButtons[i])) {
       figure = &kFigureNames[i];
       break;
     }
@@ -65,7 +65,7 @@ void OnFigureConfirmed() {
 
   // 3. Every confirmation costs 5, taken from the balance the window shows. The balance may go
   // below zero.
-  int shown = figure_window.Number("金钻");
+  int shown = kFigureChoice.Number("金钻");
   WriteIniValue(PurseFile(), "货币", "金钻", ToText(shown - 5.0));
 
   // 4. Back to the hall (built afresh when it is not open), then 5. this window goes.
