@@ -1,10 +1,8 @@
-// The battle: a modal window for one fight between the role and one monster. Its template, the
+// The battle, a modal window for one fight between the role and one monster: its template, the
 // set-up that fills it before it is first shown, the attack with its animation and the reward,
 // and the flight.
 #include <array>
 #include <cstddef>
-#include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,7 +10,8 @@
 #include "game/figures.h"
 #include "game/globals.h"
 #include "game/store/save_store.h"
-#include "game/windows/template_parts.h"
+#include "game/windows/template_rows.h"
+#include "game/windows/window.h"
 #include "game/windows/windows.h"
 #include "runtime/runtime.h"
 
@@ -20,10 +19,8 @@ namespace tw {
 
 namespace {
 
-constexpr int kLabelFontSize = 22;
 constexpr int kAttackWaitMs = 600;
 constexpr int kHitWaitMs = 888;
-constexpr const char* kMessageTitle = "Tarnwyld";
 // What the store skips at the start of a name: control characters and the space.
 constexpr std::string_view kBlanks =
     "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10"
@@ -37,62 +34,12 @@ constexpr std::string_view kBlanks =
 // its monster handler is still inside the load of this battle.
 bool s_battle_over = false;
 
-// Labels: 22-pixel text with the white glow, centred both ways, wrapped, transparent.
-UnitTemplate Label(std::string name, int x, int y, int w, int h, std::string caption) {
-  UnitTemplate u = parts::Label(std::move(name), x, y, w, h, std::move(caption), 4);
-  u.looks.font_size = kLabelFontSize;
-  u.looks.back_colour = 0;
-  return u;
-}
-
-// An animation that stays hidden until an attack shows it, and loops while shown.
-UnitTemplate Animation(std::string name, int x, int y, int w, int h,
-                       std::span<const std::uint8_t> gif) {
-  UnitTemplate u = parts::PictureBox(std::move(name), x, y, w, h, parts::AssetBytes(gif));
-  u.visible = false;
-  u.animate = true;
-  return u;
-}
-
-UnitTemplate Bar(std::string name, int x, int y, int w, int h) {
-  return parts::Unit(ControlKind::ProgressbarEx, std::move(name), x, y, w, h);
-}
-
-UnitTemplate Button(std::string name, int x, int y, int w, int h, std::string caption,
-                    Handler on_click = nullptr, std::string parent = {}) {
-  UnitTemplate u = parts::Button(std::move(name), x, y, w, h, std::move(caption), on_click);
-  u.parent = std::move(parent);
-  return u;
-}
-
-// ---- Reading and writing the battle's controls ----
-
-std::string Caption(std::string_view control) {
-  return AsText(ReadProperty(BattleWindow, control, Property::Caption));
-}
-
-int CaptionNumber(std::string_view control) {
-  return ToInt(Caption(control));
-}
-
-void SetCaption(std::string_view control, std::string text) {
-  WriteProperty(BattleWindow, control, Property::Caption, std::move(text));
-}
-
-void SetVisible(std::string_view control, bool visible) {
-  WriteProperty(BattleWindow, control, Property::Visible, visible);
-}
-
-// A bar takes its maximum first, so that the new position is held against the new range.
-void SetBar(std::string_view bar, int maximum, int position) {
-  WriteProperty(BattleWindow, bar, Property::Maximum, maximum);
-  WriteProperty(BattleWindow, bar, Property::Minimum, 0);
-  WriteProperty(BattleWindow, bar, Property::Position, position);
-}
+constexpr Window kBattle{BattleWindow};
+constexpr Window kHall{HallWindow};
 
 // The monster's name as the label 怪物名 shows it now: it names the monster's file.
 std::string MonsterName() {
-  return Caption("怪物名");
+  return kBattle.Caption("怪物名");
 }
 
 // True while the battle can go on: its window is still there and nobody has ended it.
@@ -108,60 +55,58 @@ void EndBattle() {
 
 constexpr std::array<const char*, 4> kSkillButtons = {"技能1", "技能2", "技能3", "技能4"};
 
+// Labels: 22-pixel text with the white glow, centred both ways, wrapped, transparent.
+constexpr Looks kBattleLabel{.font_size = 22, .alignment = Alignment::Centre, .word_wrap = true};
+
 }  // namespace
 
 WindowTemplate BattleWindowTemplate() {
-  WindowTemplate t =
-      parts::Frame(BattleWindow, 775, 676, "", parts::AssetBytes(assets::battle_background()), 0);
-  t.on_created = OnBattleCreated;
+  // clang-format off
+  return {.name = BattleWindow, .width = 775, .height = 676,
+          .background_picture = AssetBytes(assets::battle_background()),
+          .background_mode = kStretchWithGradient,
+          .units = Units({
+    // The animations lie above the two figures, the value labels above their bars. The kit
+    // draws group boxes below everything, so the buttons stay on top.
+    {.name = "昵称", .kind = Kind::LabelEx, .at = {80, 80}, .size = {168, 48}, .caption = "角色昵称", .looks = kBattleLabel},
+    {.name = "怪物名", .kind = Kind::LabelEx, .at = {520, 80}, .size = {168, 48}, .caption = "怪物名", .looks = kBattleLabel},
+    {.name = "角色", .kind = Kind::PictureEx, .at = {88, 136}, .size = {152, 232}},
+    {.name = "怪物", .kind = Kind::PictureEx, .at = {528, 136}, .size = {152, 232}},
+    // Hidden until an attack shows them; they loop while shown.
+    {.name = "进攻", .kind = Kind::PictureEx, .at = {176, 160}, .size = {400, 152}, .visible = false, .picture = AssetBytes(assets::attack_beam()), .animate = true},
+    {.name = "打击", .kind = Kind::PictureEx, .at = {528, 160}, .size = {152, 152}, .visible = false, .picture = AssetBytes(assets::hit_burst()), .animate = true},
 
-  // Listed in drawing order: the animations above the two figures, the value labels above
-  // their bars. The kit draws group boxes below everything, so the buttons stay on top.
-  auto& u = t.units;
-  u.push_back(Label("昵称", 80, 80, 168, 48, "角色昵称"));
-  u.push_back(Label("怪物名", 520, 80, 168, 48, "怪物名"));
-  u.push_back(parts::PictureBox("角色", 88, 136, 152, 232));
-  u.push_back(parts::PictureBox("怪物", 528, 136, 152, 232));
-  u.push_back(Animation("进攻", 176, 160, 400, 152, assets::attack_beam()));
-  u.push_back(Animation("打击", 528, 160, 152, 152, assets::hit_burst()));
+    {.name = "角色血", .kind = Kind::ProgressbarEx, .at = {40, 376}, .size = {248, 32}},
+    {.name = "当前血量", .kind = Kind::LabelEx, .at = {48, 376}, .size = {112, 32}, .caption = "读取中", .looks = kBattleLabel},
+    {.name = "分割", .kind = Kind::LabelEx, .at = {144, 376}, .size = {32, 32}, .caption = "/", .looks = kBattleLabel},
+    {.name = "总血量", .kind = Kind::LabelEx, .at = {176, 376}, .size = {112, 32}, .caption = "读取中", .looks = kBattleLabel},
+    {.name = "角色魔", .kind = Kind::ProgressbarEx, .at = {40, 416}, .size = {248, 32}},
+    {.name = "当前魔法", .kind = Kind::LabelEx, .at = {48, 416}, .size = {112, 32}, .caption = "读取中", .looks = kBattleLabel},
+    {.name = "分割1", .kind = Kind::LabelEx, .at = {144, 416}, .size = {32, 32}, .caption = "/", .looks = kBattleLabel},
+    {.name = "总魔法", .kind = Kind::LabelEx, .at = {176, 416}, .size = {112, 32}, .caption = "读取中", .looks = kBattleLabel},
+    {.name = "怪物血条", .kind = Kind::ProgressbarEx, .at = {480, 376}, .size = {248, 32}},
+    {.name = "怪物当前血", .kind = Kind::LabelEx, .at = {488, 376}, .size = {112, 32}, .caption = "读取中", .looks = kBattleLabel},
+    {.name = "分割2", .kind = Kind::LabelEx, .at = {584, 376}, .size = {32, 32}, .caption = "/", .looks = kBattleLabel},
+    {.name = "怪物总血", .kind = Kind::LabelEx, .at = {616, 376}, .size = {112, 32}, .caption = "读取中", .looks = kBattleLabel},
 
-  u.push_back(Bar("角色血", 40, 376, 248, 32));
-  u.push_back(Label("当前血量", 48, 376, 112, 32, "读取中"));
-  u.push_back(Label("分割", 144, 376, 32, 32, "/"));
-  u.push_back(Label("总血量", 176, 376, 112, 32, "读取中"));
-  u.push_back(Bar("角色魔", 40, 416, 248, 32));
-  u.push_back(Label("当前魔法", 48, 416, 112, 32, "读取中"));
-  u.push_back(Label("分割1", 144, 416, 32, 32, "/"));
-  u.push_back(Label("总魔法", 176, 416, 112, 32, "读取中"));
-  u.push_back(Bar("怪物血条", 480, 376, 248, 32));
-  u.push_back(Label("怪物当前血", 488, 376, 112, 32, "读取中"));
-  u.push_back(Label("分割2", 584, 376, 32, 32, "/"));
-  u.push_back(Label("怪物总血", 616, 376, 112, 32, "读取中"));
+    {.name = "分组框EX2", .kind = Kind::MinutesboxEx, .at = {24, 456}, .size = {376, 104}, .caption = "战斗吧", .looks = kKitFont},
+    {.name = "攻击", .kind = Kind::ButtonEx, .at = {40, 496}, .size = {104, 48}, .caption = "普通攻击", .parent = "分组框EX2", .on_click = OnAttackClicked},
+    {.name = "按钮EX3", .kind = Kind::ButtonEx, .at = {160, 496}, .size = {104, 48}, .caption = "道具", .disabled = true},
+    {.name = "按钮EX2", .kind = Kind::ButtonEx, .at = {280, 496}, .size = {104, 48}, .caption = "逃跑", .on_click = OnFleeClicked},
 
-  u.push_back(parts::Group("分组框EX2", 24, 456, 376, 104, "战斗吧"));
-  u.push_back(Button("攻击", 40, 496, 104, 48, "普通攻击", OnAttackClicked, "分组框EX2"));
-  UnitTemplate items = Button("按钮EX3", 160, 496, 104, 48, "道具");
-  items.disabled = true;
-  u.push_back(items);
-  u.push_back(Button("按钮EX2", 280, 496, 104, 48, "逃跑", OnFleeClicked));
+    {.name = "分组框EX3", .kind = Kind::MinutesboxEx, .at = {24, 568}, .size = {376, 96}, .caption = "技能使用", .looks = kKitFont},
+    {.name = "技能1", .kind = Kind::ButtonEx, .at = {38, 608}, .size = {88, 40}, .caption = "技能1"},
+    {.name = "技能2", .kind = Kind::ButtonEx, .at = {126, 608}, .size = {88, 40}, .caption = "技能2"},
+    {.name = "技能3", .kind = Kind::ButtonEx, .at = {214, 608}, .size = {88, 40}, .caption = "技能3"},
+    {.name = "技能4", .kind = Kind::ButtonEx, .at = {302, 608}, .size = {88, 40}, .caption = "技能4"},
 
-  u.push_back(parts::Group("分组框EX3", 24, 568, 376, 96, "技能使用"));
-  u.push_back(Button("技能1", 38, 608, 88, 40, "技能1"));
-  u.push_back(Button("技能2", 126, 608, 88, 40, "技能2"));
-  u.push_back(Button("技能3", 214, 608, 88, 40, "技能3"));
-  u.push_back(Button("技能4", 302, 608, 88, 40, "技能4"));
+    {.name = "分组框EX1", .kind = Kind::MinutesboxEx, .at = {480, 456}, .size = {288, 208}, .caption = "对战信息", .looks = kKitFont},
+    {.name = "对战信息", .kind = Kind::EditboxEx, .at = {488, 480}, .size = {272, 176}, .parent = "分组框EX1", .disabled = true},
 
-  u.push_back(parts::Group("分组框EX1", 480, 456, 288, 208, "对战信息"));
-  UnitTemplate log = parts::Unit(ControlKind::EditboxEx, "对战信息", 488, 480, 272, 176);
-  log.parent = "分组框EX1";
-  log.disabled = true;
-  u.push_back(log);
-
-  // Holds the reward while it is granted; it lies beyond the window's right edge, never seen.
-  UnitTemplate reward = parts::Unit(ControlKind::PlainLabel, "奖励经验", 960, 144, 48, 24);
-  reward.visible = false;
-  u.push_back(reward);
-  return t;
+    // Holds the reward while it is granted; it lies beyond the window's right edge, never seen.
+    {.name = "奖励经验", .kind = Kind::PlainLabel, .at = {960, 144}, .size = {48, 24}, .visible = false},
+  }), .on_created = OnBattleCreated};
+  // clang-format on
 }
 
 void OnBattleCreated() {
@@ -174,27 +119,27 @@ void OnBattleCreated() {
   const std::string figure = CurrentFigureName.value_or(std::string());
   for (std::size_t i = 0; i < kFigureCount; ++i) {
     if (figure == kFigureNames[i]) {
-      WriteProperty(BattleWindow, "角色", Property::Picture, FigurePicture(i));
+      kBattle.SetPicture("角色", FigurePicture(i));
       break;
     }
   }
 
   // 3. The role's name.
-  SetCaption("昵称", ReadIniValue(RoleFile(), "个人信息", "角色名"));
+  kBattle.SetCaption("昵称", ReadIniValue(RoleFile(), "个人信息", "角色名"));
 
   // 4. The monster's name, which names its file from now on.
-  SetCaption("怪物名", BattleMonsterName.value_or(std::string()));
+  kBattle.SetCaption("怪物名", BattleMonsterName.value_or(std::string()));
 
   // 5. The monster's picture, fetched from the URL in its file; the window waits for it.
   std::string url = ReadIniValue(MonsterFile(MonsterName()), "怪物", "图片");
-  WriteProperty(BattleWindow, "怪物", Property::Picture, FetchUrlBytes(url));
+  kBattle.SetPicture("怪物", FetchUrlBytes(url));
 
   // 6. Hit points and magic of both sides.
   RefreshBattleStats();
 
   // 7. The four skill names.
   for (const char* skill : kSkillButtons) {
-    SetCaption(skill, ReadIniValue(SkillFile(), "当前技能", skill));
+    kBattle.SetCaption(skill, ReadIniValue(SkillFile(), "当前技能", skill));
   }
 
   // 8. Attack and defence of both sides, fixed for the whole battle.
@@ -202,27 +147,27 @@ void OnBattleCreated() {
 
   // 9. The monster starts with all its hit points. Its bar was drawn before this, from
   // "读取中", and stays empty until the first blow refreshes it.
-  SetCaption("怪物当前血", ToText(MonsterTotalHp));
+  kBattle.SetCaption("怪物当前血", ToText(MonsterTotalHp));
 }
 
 void RefreshBattleStats() {
   // 1. The role's hit points and magic, as stored.
   for (const char* key : {"总血量", "当前血量", "总魔法", "当前魔法"}) {
-    SetCaption(key, ReadIniValue(RoleFile(), "属性", key));
+    kBattle.SetCaption(key, ReadIniValue(RoleFile(), "属性", key));
   }
 
   // 2.-3. Their bars, from the labels.
-  SetBar("角色血", CaptionNumber("总血量"), CaptionNumber("当前血量"));
-  SetBar("角色魔", CaptionNumber("总魔法"), CaptionNumber("当前魔法"));
+  kBattle.SetBar("角色血", kBattle.Number("总血量"), kBattle.Number("当前血量"));
+  kBattle.SetBar("角色魔", kBattle.Number("总魔法"), kBattle.Number("当前魔法"));
 
   // 4. The monster's total hit points from its file.
-  SetCaption("怪物总血", ReadIniValue(MonsterFile(MonsterName()), "怪物", "总血量"));
+  kBattle.SetCaption("怪物总血", ReadIniValue(MonsterFile(MonsterName()), "怪物", "总血量"));
 
-  // 5.
-  MonsterTotalHp = CaptionNumber("怪物总血");
+  // 5. The total as a number, for the set-up's last step.
+  MonsterTotalHp = kBattle.Number("怪物总血");
 
   // 6. The monster's bar, at what its label says is left.
-  SetBar("怪物血条", CaptionNumber("怪物总血"), CaptionNumber("怪物当前血"));
+  kBattle.SetBar("怪物血条", kBattle.Number("怪物总血"), kBattle.Number("怪物当前血"));
 }
 
 void LoadCombatStats() {
@@ -236,45 +181,45 @@ void OnAttackClicked() {
   // 1.-2. The beam, for a moment. Other presses are handled during the wait; if one of them
   // ended the battle (a win, a flight, the close button) this attack stops here, touching
   // nothing and storing nothing.
-  SetVisible("进攻", true);
+  kBattle.SetVisible("进攻", true);
   DelayPumpingEvents(kAttackWaitMs);
   if (!BattleGoesOn()) return;
 
   // 3.-5. The burst replaces the beam.
-  SetVisible("打击", true);
-  SetVisible("进攻", false);
+  kBattle.SetVisible("打击", true);
+  kBattle.SetVisible("进攻", false);
   DelayPumpingEvents(kHitWaitMs);
   if (!BattleGoesOn()) return;
 
-  // 6.
-  SetVisible("打击", false);
+  // 6. The burst goes.
+  kBattle.SetVisible("打击", false);
 
   // 7. The player's blow. A defence at least as high as the attack only lets the attack
   // through; a lower one makes the blow far harder.
   const double attack = PlayerAttack;
   const double monster_defence = MonsterDefence;
-  const double monster_hp = CaptionNumber("怪物当前血");
+  const double monster_hp = kBattle.Number("怪物当前血");
   if (PlayerAttack <= MonsterDefence) {
-    SetCaption("怪物当前血", ToText(monster_hp - attack));
+    kBattle.SetCaption("怪物当前血", ToText(monster_hp - attack));
   } else {
-    SetCaption("怪物当前血", ToText(monster_hp - attack - (attack + monster_defence) * 2));
+    kBattle.SetCaption("怪物当前血", ToText(monster_hp - attack - (attack + monster_defence) * 2));
   }
 
   // 8. The monster's blow, on every press; a strong defence heals the player.
   const double monster_attack = MonsterAttack;
   const double player_defence = PlayerDefence;
-  const double player_hp = CaptionNumber("当前血量");
-  SetCaption("当前血量", ToText(player_hp - (monster_attack * 4 - player_defence * 3)));
+  const double player_hp = kBattle.Number("当前血量");
+  kBattle.SetCaption("当前血量", ToText(player_hp - (monster_attack * 4 - player_defence * 3)));
 
   // 9. The player's hit points are saved after every press.
-  WriteIniValue(RoleFile(), "属性", "当前血量", Caption("当前血量"));
+  WriteIniValue(RoleFile(), "属性", "当前血量", kBattle.Caption("当前血量"));
 
-  // 10.
+  // 10. Both sides' labels and bars, the player's from the hit points just saved.
   RefreshBattleStats();
 
   // 11. Victory once the monster has nothing left.
-  if (CaptionNumber("怪物当前血") <= 0) {
-    SetCaption("怪物当前血", "0");
+  if (kBattle.Number("怪物当前血") <= 0) {
+    kBattle.SetCaption("怪物当前血", "0");
     GrantBattleReward();
     EndBattle();
   }
@@ -287,19 +232,19 @@ void GrantBattleReward() {
   const std::string monster = MonsterName();
 
   // 1. The reward, as the monster's file states it.
-  SetCaption("奖励经验", ReadIniValue(MonsterFile(monster), "奖励", "经验"));
-  const std::string reward_text = Caption("奖励经验");
+  kBattle.SetCaption("奖励经验", ReadIniValue(MonsterFile(monster), "奖励", "经验"));
+  const std::string reward_text = kBattle.Caption("奖励经验");
 
   // 2. Kills of this monster so far.
   MonsterKillCount = ToInt(ReadIniValue(KillFile(), "击杀成就", monster));
 
   // 3. The experience shown in the hall plus the reward.
-  const double experience = ToInt(AsText(ReadProperty(HallWindow, "当前经验", Property::Caption)));
+  const double experience = kHall.Number("当前经验");
   const double reward = ToInt(reward_text);
   WriteIniValue(RoleFile(), "属性", "当前经验", ToText(experience + reward));
 
-  // 4.
-  ShowMessageBox("恭喜你你战胜了" + monster + "获得了" + reward_text + "点经验", 0, kMessageTitle);
+  // 4. The congratulations, with the reward as the monster's file states it.
+  ShowMessage("恭喜你你战胜了" + monster + "获得了" + reward_text + "点经验");
   // The program may have been told to end while the message was up: nothing more is stored.
   if (!BattleGoesOn()) return;
 
@@ -320,14 +265,14 @@ void OnFleeClicked() {
 
   // 2. Success ends the battle once the player has read the message.
   if (FleeRoll == 1) {
-    ShowMessageBox("逃跑成功", 0, kMessageTitle);
+    ShowMessage("逃跑成功");
     EndBattle();
     return;
   }
 
   // 3. Failure leaves no second try in this battle.
-  ShowMessageBox("逃跑失败，本次战斗无法再次逃跑", 0, kMessageTitle);
-  WriteProperty(BattleWindow, "按钮EX2", Property::Disabled, true);
+  ShowMessage("逃跑失败，本次战斗无法再次逃跑");
+  kBattle.SetDisabled("按钮EX2", true);
 }
 
 }  // namespace tw
