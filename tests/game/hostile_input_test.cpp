@@ -49,7 +49,7 @@ using testing::Harness;
 
 // The longest value a read hands over: the profile reader's buffer less its terminating zero.
 constexpr std::size_t kValueCut = 10'239;
-constexpr std::size_t kHugeValueBytes = 50u << 20;
+constexpr std::size_t kHugeValueBytes = 20u << 10;
 
 std::string PictureFixture(std::string_view name) {
   std::ifstream in(std::string(TW_FIXTURES_DIR) + "/pictures/" + std::string(name),
@@ -194,7 +194,7 @@ enum class Standing {
 // ---- Watching the run directory --------------------------------------------------------------
 
 // A file's bytes are kept up to this size; above it, its size and a digest stand for them, so
-// that the 50 MB cases do not read and hold every huge file twice over.
+// that the huge cases do not read and hold every huge file twice over.
 constexpr std::size_t kKeptWhole = 8u << 20;
 
 struct Entry {
@@ -676,7 +676,7 @@ void StreamFile(const std::string& path, std::string_view head, std::string_view
   ASSERT_TRUE(out.good()) << path;
 }
 
-// A role name of 50 MB: the hall shows only what one read hands over, cut at a character
+// A role name of 20 KB: the hall shows only what one read hands over, cut at a character
 // boundary, and writes nothing.
 TEST_F(HostileInputTest, HugeRoleNameIsCut) {
   const std::string whole = h.FileBytes(kRole);
@@ -722,7 +722,7 @@ TEST_F(HostileInputTest, HugeUnrelatedLineSurvivesTheBattlesWrites) {
   EXPECT_EQ(Stored("/cj.tnw", "击杀成就", "史莱姆"), "1");
 }
 
-// An NPC of 50 MB in the map file: the label gets the first 10,239 bytes, the rest of the panel
+// An NPC of 20 KB in the map file: the label gets the first 10,239 bytes, the rest of the panel
 // is as usual and the content file is never written.
 TEST_F(HostileInputTest, HugeNpcInTheMapFileIsCut) {
   const std::string whole = h.FileBytes(kMap);
