@@ -1,15 +1,18 @@
-// The INI store against its floors: reading one key of a 20-key save file against a bare
-// open + read + close of the same file, and a WriteIniValue against a bare atomic rewrite
-// (temporary file, write, fsync, rename) of the same bytes. Prints each ratio at the end.
+// The INI store against its floors: reading one key of an unchanged 20-key save file (which the
+// store answers from its parsed copy after one stat) against a bare open + read + close of it,
+// and a WriteIniValue against a bare atomic rewrite (temporary file, write, fsync, rename) of
+// the same bytes. Prints each ratio at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "runtime/runtime.h"
 
@@ -44,6 +47,9 @@ std::string RoleFile() {
     for (int i = 0; i < 20; ++i) {
       tw::WriteIniValue(file, sections[i % 5], "键" + std::to_string(i), tw::ToText(126 + i * 6.3));
     }
+    // A file changed within the last timestamp tick is read again at every read; the benchmark
+    // is about a file the game wrote a while ago.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return file;
   }();
   return path;

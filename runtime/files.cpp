@@ -1,4 +1,4 @@
-// Whole files as bytes (the map pictures).
+// Whole files as bytes: the map pictures, and the INI store's files.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,34 +7,53 @@
 #include <string>
 
 #include "runtime/runtime.h"
+#include "runtime/services.h"
 
 namespace tw {
+namespace {
 
-Bytes ReadFileBytes(std::string_view path) {
-  Bytes bytes;
-  if (path.empty()) return bytes;
-  // Non-blocking, so that a named pipe put where a picture belongs cannot stall the game.
-  const int fd = open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return bytes;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return bytes;
-  }
-  if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-  std::uint8_t buffer[65536];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      bytes.insert(bytes.end(), buffer, buffer + got);
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      bytes.clear();  // an unreadable file gives nothing rather than a part
-      break;
+template <typename Buffer>
+int ReadInto(const std::string& path, Buffer& out, struct stat& info) {
+  out.clear();
+  // Non-blocking, so that a named pipe put where a file belongs cannot stall the game.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  int error = 0;
+  if (fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  } else {
+    // Room for the whole file at once: growing chunk by chunk copied a large file over and over.
+    if (info.st_size > 0) out.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+      const ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got > 0) {
+        out.insert(out.end(), buffer, buffer + got);
+      } else if (got == 0) {
+        break;
+      } else if (errno != EINTR) {
+        error = errno;
+        out.clear();  // an unreadable file gives nothing rather than a part
+        break;
+      }
     }
   }
   close(fd);
+  return error;
+}
+
+}  // namespace
+
+int ReadWholeFile(const std::string& path, std::string& out, struct stat& info) {
+  return ReadInto(path, out, info);
+}
+
+Bytes ReadFileBytes(std::string_view path) {
+  Bytes bytes;
+  struct stat info;
+  if (!path.empty()) ReadInto(std::string(path), bytes, info);
   return bytes;
 }
 

@@ -1,5 +1,6 @@
-// GBK conversion through glibc's iconv. A converter is opened per call: conversions are short
-// and rare (one per INI access), and this keeps the functions free of shared state.
+// GBK conversion through glibc's iconv. One converter per direction is opened on first use and
+// kept: opening one costs more than the short conversions themselves (a few per INI access).
+// Like the INI store, it runs on the game's one thread.
 #include "runtime/gbk.h"
 
 #include <errno.h>
@@ -68,16 +69,25 @@ size_t GbkBadUnitLength(std::string_view in) {
   return 1;
 }
 
+bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string Utf8ToGbk(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);  // the same bytes in both
   std::string out;
   out.reserve(utf8.size());
-  Converter converter("GBK", "UTF-8");
+  static Converter converter("GBK", "UTF-8");
   if (!converter.Valid()) {
     for (unsigned char c : utf8) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
     return out;
   }
+  converter.Reset();
   while (!utf8.empty()) {
     const int error = converter.Convert(utf8, out);
     if (error == 0) break;
@@ -97,9 +107,10 @@ std::string Utf8ToGbk(std::string_view utf8) {
 }
 
 std::string GbkToUtf8(std::string_view gbk) {
+  if (IsAscii(gbk)) return std::string(gbk);
   std::string out;
   out.reserve(gbk.size() * 3 / 2);
-  Converter converter("UTF-8", "GBK");
+  static Converter converter("UTF-8", "GBK");
   if (!converter.Valid()) {
     for (unsigned char c : gbk) {
       if (c < 0x80) {
@@ -110,6 +121,7 @@ std::string GbkToUtf8(std::string_view gbk) {
     }
     return out;
   }
+  converter.Reset();
   while (!gbk.empty()) {
     const int error = converter.Convert(gbk, out);
     if (error == 0) break;

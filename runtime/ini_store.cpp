@@ -8,24 +8,35 @@
 // starting with ";" are comments; lines before the first section belong to no section. Names
 // match without regard to ASCII case, and the first of two equal sections or keys wins.
 // Lines end in LF or CR LF; lines the store writes end in CR LF.
+//
+// The store keeps the parsed form of the last few files it read and answers from it while the
+// file's identity and change times stay the same, so a read of an unchanged file costs one stat.
+// It runs on the game's one thread.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "runtime/gbk.h"
 #include "runtime/runtime.h"
+#include "runtime/services.h"
 
 namespace tw {
 namespace {
@@ -150,35 +161,36 @@ class LineReader {
   std::size_t m_skip_bom = 0;
 };
 
-// Where a key stands in a file, as far as a write needs to know.
+std::vector<Line> ParseLines(std::string_view text) {
+  std::vector<Line> lines;
+  LineReader reader(text);
+  while (auto line = reader.Next()) lines.push_back(*line);
+  return lines;
+}
+
+// Where a key stands in a file: what a read looks for and where a write puts its line.
 struct KeyPlace {
-  std::optional<Line> section;   // the first section of that name
-  std::optional<Line> key;       // the first line of the key inside it
-  std::optional<Line> last_key;  // the section's last key line, after which a new key goes
+  const Line* section = nullptr;   // the first section of that name
+  const Line* key = nullptr;       // the first line of the key inside it
+  const Line* last_key = nullptr;  // the section's last key line, after which a new key goes
 };
 
-KeyPlace FindKey(std::string_view text, std::string_view section, std::string_view key) {
+// Only the first section of a name counts: a later one of the same name is never consulted.
+KeyPlace FindKey(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
   KeyPlace place;
-  LineReader reader(text);
-  bool inside = false;
-  while (auto line = reader.Next()) {
-    if (line->kind == LineKind::Section) {
-      if (inside) break;
-      if (NamesEqual(line->name, section)) {
-        inside = true;
-        place.section = line;
-      }
-    } else if (inside && line->kind == LineKind::Key) {
-      place.last_key = line;
-      if (!place.key && NamesEqual(line->name, key)) place.key = line;
+  for (const Line& line : lines) {
+    if (line.kind == LineKind::Section) {
+      if (place.section) break;
+      if (NamesEqual(line.name, section)) place.section = &line;
+    } else if (place.section && line.kind == LineKind::Key) {
+      place.last_key = &line;
+      if (!place.key && NamesEqual(line.name, key)) place.key = &line;
     }
   }
   return place;
 }
 
-// ---- Files ------------------------------------------------------------------------------------
-
-enum class ReadStatus { Ok, Missing, Failed };
+// ---- Failures ---------------------------------------------------------------------------------
 
 // Why a read or write failed: errno for the caller, a sentence for the log.
 struct Failure {
@@ -186,53 +198,133 @@ struct Failure {
   std::string text;
 };
 
-Failure FromErrno(std::string_view what) {
-  const int code = errno;
+Failure FromErrno(std::string_view what, int code = errno) {
   std::string text(what);
   if (!text.empty()) text += ": ";
   text += std::strerror(code);
   return {code, std::move(text)};
 }
 
-// Reads a whole regular file. Missing means there is no file (so a write may create one);
-// Failed means something is there that cannot be read, which a write must not replace.
-ReadStatus ReadWholeFile(const std::string& path, std::string& out, Failure& error) {
-  out.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return ReadStatus::Missing;
-    error = FromErrno("");
-    return ReadStatus::Failed;
+int g_last_write_error = 0;
+std::set<std::string> g_logged_paths;
+
+// A failed write is not the player's business, but a maintainer wants to see it once.
+bool WriteFailed(const std::string& path, const Failure& failure) {
+  g_last_write_error = failure.code;
+  if (g_logged_paths.insert(path).second) {
+    std::fprintf(stderr, "tarnwyld: cannot write the profile file \"%s\": %s\n", path.c_str(),
+                 failure.text.c_str());
   }
+  return false;
+}
+
+// ---- Parsed files -----------------------------------------------------------------------------
+
+// Save files are a few kilobytes; the game reads a handful of them over and over.
+constexpr std::size_t kCachedFiles = 8;
+constexpr std::size_t kMaxCachedBytes = 256u << 10;
+constexpr std::size_t kMaxAnswers = 256;
+
+// What tells one version of a file from another without reading it.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  explicit FileStamp(const struct stat& info)
+      : device(info.st_dev),
+        inode(info.st_ino),
+        size(info.st_size),
+        modified(info.st_mtim),
+        changed(info.st_ctim) {}
+
+  bool operator==(const FileStamp& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           SameTime(modified, other.modified) && SameTime(changed, other.changed);
+  }
+
+ private:
+  static bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  }
+};
+
+struct IniFile {
+  std::string path;
+  FileStamp stamp;
+  // A file changed in the same timestamp tick as it was read can change again without its
+  // stamp showing it; such a copy is only trusted once the file has been read when it was
+  // older than a tick.
+  bool settled = false;
+  std::string text;
+  std::vector<Line> lines;  // point into text
+  // Values already looked up, in UTF-8, by "section\0key" as asked: converting the names and
+  // the value costs more than the stat that tells the file has not changed.
+  std::unordered_map<std::string, std::optional<std::string>> answers;
+};
+
+std::int64_t Nanoseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// True when every later change of the file must give it a new stamp. File times come from the
+// kernel's coarse clock (a tick of at most 10 ms); a file system that keeps only whole seconds
+// (or two, as FAT does) shows no nanoseconds.
+bool StampIsSettled(const struct stat& info, const timespec& read_at) {
+  const std::int64_t tick =
+      info.st_mtim.tv_nsec == 0 ? 2'000'000'000 : std::int64_t{20'000'000};
+  const std::int64_t latest = std::max(Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim));
+  return Nanoseconds(read_at) - latest > tick;
+}
+
+std::vector<std::unique_ptr<IniFile>> g_cache;  // the most recently used first
+std::unique_ptr<IniFile> g_too_large;           // the last file read that was too large to keep
+std::size_t g_file_reads = 0;
+
+void Forget(std::string_view path) {
+  std::erase_if(g_cache, [&](const auto& file) { return file->path == path; });
+}
+
+// The parsed file at `path`, from the cache while the file has not changed. Null when the file
+// is missing (error.code ENOENT) or cannot be read. Valid until the next call.
+IniFile* LoadFile(const std::string& path, Failure& error) {
   struct stat info;
-  if (fstat(fd, &info) != 0) {
-    error = FromErrno("");
-    close(fd);
-    return ReadStatus::Failed;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    error = {S_ISDIR(info.st_mode) ? EISDIR : EINVAL, "not a regular file"};
-    close(fd);
-    return ReadStatus::Failed;
-  }
-  // Room for the whole file at once: growing chunk by chunk copied a large file over and over.
-  out.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[16384];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      out.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      error = FromErrno("");
-      close(fd);
-      return ReadStatus::Failed;
+  if (stat(path.c_str(), &info) == 0) {
+    const auto found = std::find_if(g_cache.begin(), g_cache.end(),
+                                    [&](const auto& file) { return file->path == path; });
+    if (found != g_cache.end() && (*found)->settled && (*found)->stamp == FileStamp(info)) {
+      std::rotate(g_cache.begin(), found, found + 1);
+      return g_cache.front().get();
     }
   }
-  close(fd);
-  return ReadStatus::Ok;
+
+  timespec read_at{};
+  clock_gettime(CLOCK_REALTIME, &read_at);
+  std::string text;
+  ++g_file_reads;
+  if (const int code = ReadWholeFile(path, text, info); code != 0) {
+    Forget(path);
+    error = code == EINVAL ? Failure{code, "not a regular file"} : FromErrno("", code);
+    return nullptr;
+  }
+  auto file = std::make_unique<IniFile>(
+      IniFile{path, FileStamp(info), StampIsSettled(info, read_at), std::move(text), {}, {}});
+  file->lines = ParseLines(file->text);
+
+  Forget(path);
+  if (file->text.size() > kMaxCachedBytes) {
+    g_too_large = std::move(file);
+    return g_too_large.get();
+  }
+  g_too_large.reset();
+  if (g_cache.size() >= kCachedFiles) g_cache.pop_back();
+  g_cache.insert(g_cache.begin(), std::move(file));
+  return g_cache.front().get();
 }
+
+// ---- Writing ----------------------------------------------------------------------------------
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -246,19 +338,93 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+// The file a write replaces: a symbolic link is followed to its target, so that the link stays
+// and the file it names gets the new bytes.
+bool ResolveLinks(std::string& path, Failure& error) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    char target[PATH_MAX];
+    const ssize_t size = readlink(path.c_str(), target, sizeof target);
+    if (size < 0 || static_cast<std::size_t>(size) >= sizeof target) {
+      error = FromErrno("readlink", size < 0 ? errno : ENAMETOOLONG);
+      return false;
+    }
+    const std::string_view link(target, static_cast<std::size_t>(size));
+    path = link.front() == '/' ? std::string(link) : FolderOf(path) + std::string(link);
+  }
+  error = FromErrno("", ELOOP);
+  return false;
+}
+
+// A file the player made read-only stays as it is, even for root, whom the permissions alone
+// would not stop from replacing it.
+bool MayReplace(const std::string& path, Failure& error) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return true;  // a new file, or a failure the read reports
+  if ((info.st_mode & 0222) == 0) {
+    error = FromErrno("the file is read-only", EACCES);
+    return false;
+  }
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    error = FromErrno("");
+    return false;
+  }
+  return true;
+}
+
+constexpr std::string_view kTempPrefix = ".tw-ini-";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+// The writer's pid in a temporary file's name ".tw-ini-<pid>-<n>.tmp", or 0.
+pid_t TempFileOwner(std::string_view name) {
+  if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix)) return 0;
+  name.remove_prefix(kTempPrefix.size());
+  name.remove_suffix(kTempSuffix.size());
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+  if (error != std::errc() || pid <= 0 || end == name.data() + name.size() || *end != '-') {
+    return 0;
+  }
+  return pid;
+}
+
+std::set<std::string> g_swept_folders;
+
+// A writer killed half-way leaves its temporary file behind. The first write of a run into a
+// folder removes those of writers that no longer run, so they cannot pile up.
+void RemoveStaleTempFiles(const std::string& folder) {
+  if (!g_swept_folders.insert(folder).second) return;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const pid_t self = getpid();
+  while (const dirent* entry = readdir(dir)) {
+    const pid_t owner = TempFileOwner(entry->d_name);
+    if (owner > 0 && owner != self && kill(owner, 0) != 0 && errno == ESRCH) {
+      unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+  }
+  closedir(dir);
+}
+
 // Replaces the file with `bytes` so that at every moment the path holds either the old or the
 // new file whole: the bytes go to a temporary file in the same folder, reach the disk, and the
 // temporary file is renamed over the old one.
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, Failure& error) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  static std::atomic<unsigned> counter{0};
+  const std::string folder = FolderOf(path);
+  RemoveStaleTempFiles(folder);
+  static unsigned counter = 0;
 
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + (slash == std::string::npos ? "/" : "") + ".tw-ini-" +
-           std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    temp = folder + std::string(kTempPrefix) + std::to_string(getpid()) + "-" +
+           std::to_string(counter++) + std::string(kTempSuffix);
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -285,39 +451,30 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, Fail
     error = FromErrno("rename");
     ok = false;
   }
-  if (!ok) {
-    const int saved = errno;
-    unlink(temp.c_str());
-    errno = saved;
-  }
+  if (!ok) unlink(temp.c_str());
   // The folder is not synced: that would only make the rename itself durable against a power
   // cut, at the price of doubling every write's time, and without it a power cut still leaves
   // the old file or the new one whole.
   return ok;
 }
 
-// A failed write is not the player's business, but a maintainer wants to see it once.
-void LogWriteFailure(const std::string& path, const std::string& reason) {
-  static std::mutex mutex;
-  static std::set<std::string> logged;
-  std::lock_guard lock(mutex);
-  if (logged.insert(path).second) {
-    std::fprintf(stderr, "tarnwyld: cannot write the profile file \"%s\": %s\n", path.c_str(),
-                 reason.c_str());
+// Why a section, key or value cannot be written, or empty. A line break would split its line;
+// a key holding "=" or starting with "[" or ";" and a section name holding "]" would read back
+// as another name (or none), so every write of it would add a line instead of replacing one.
+std::string_view Refusal(std::string_view section, std::string_view key, std::string_view value) {
+  constexpr std::string_view kBreaks("\r\n\0", 3);
+  if (section.find_first_of(kBreaks) != std::string_view::npos ||
+      key.find_first_of(kBreaks) != std::string_view::npos ||
+      value.find_first_of(kBreaks) != std::string_view::npos) {
+    return "a name or value holds a line break";
   }
-}
-
-int g_last_write_error = 0;
-
-// Records the failure for LastIniWriteError and logs it.
-bool WriteFailed(const std::string& path, const Failure& failure) {
-  g_last_write_error = failure.code;
-  LogWriteFailure(path, failure.text);
-  return false;
-}
-
-bool HasLineBreakOrZero(std::string_view text) {
-  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+  if (FindGbkChar(section, ']') != std::string_view::npos) return "a section name holds \"]\"";
+  const std::string_view name = TrimLeft(key);
+  if (FindGbkChar(name, '=') != std::string_view::npos) return "a key holds \"=\"";
+  if (!name.empty() && (name.front() == '[' || name.front() == ';')) {
+    return "a key starts with \"[\" or \";\"";
+  }
+  return {};
 }
 
 // Gives the text's last line its line end, so that what is appended starts a line of its own.
@@ -331,13 +488,13 @@ void EndLastLine(std::string& text) {
 }
 
 // Builds the file's new bytes with one key set, every other byte kept as it was.
-std::string WithKey(std::string_view old_text, std::string_view section, std::string_view key,
-                    std::string_view value) {
+std::string WithKey(std::string_view old_text, const std::vector<Line>& lines,
+                    std::string_view section, std::string_view key, std::string_view value) {
   std::string key_line(key);
   key_line += '=';
   key_line += value;
 
-  const KeyPlace place = FindKey(old_text, Trim(section), Trim(key));
+  const KeyPlace place = FindKey(lines, Trim(section), Trim(key));
   std::string text;
   text.reserve(old_text.size() + key_line.size() + section.size() + 8);
   if (place.key) {
@@ -364,6 +521,21 @@ std::string WithKey(std::string_view old_text, std::string_view section, std::st
   return text;
 }
 
+// The key's value in UTF-8, cut as the profile reader cuts it; nothing when it is missing.
+std::optional<std::string> LookUp(const IniFile& file, std::string_view section,
+                                  std::string_view key) {
+  const KeyPlace place = FindKey(file.lines, Utf8ToGbk(section), Utf8ToGbk(key));
+  if (place.key == nullptr) return std::nullopt;
+  std::string_view value = place.key->value.substr(0, kMaxValueBytes);
+  // A cut through a two-byte character would leave half of it; drop that half.
+  if (value.size() < place.key->value.size()) {
+    std::size_t i = 0;
+    while (i < value.size()) i += IsGbkLeadByte(static_cast<unsigned char>(value[i])) ? 2 : 1;
+    if (i > value.size()) value.remove_suffix(1);
+  }
+  return GbkToUtf8(value);
+}
+
 }  // namespace
 
 std::string ReadIniValue(std::string_view path, std::string_view section, std::string_view key,
@@ -373,56 +545,52 @@ std::string ReadIniValue(std::string_view path, std::string_view section, std::s
   key = Trim(key);
   if (path.empty() || section.empty() || key.empty()) return {};
 
-  std::string text;
   Failure error;
-  if (ReadWholeFile(std::string(path), text, error) != ReadStatus::Ok) {
-    return std::string(default_value);
+  IniFile* file = LoadFile(std::string(path), error);
+  if (file == nullptr) return std::string(default_value);
+  std::string question(section);
+  question += '\0';
+  question += key;
+  auto answer = file->answers.find(question);
+  if (answer == file->answers.end()) {
+    if (file->answers.size() >= kMaxAnswers) file->answers.clear();
+    answer = file->answers.emplace(std::move(question), LookUp(*file, section, key)).first;
   }
-  const std::string gbk_section = Utf8ToGbk(section);
-  const std::string gbk_key = Utf8ToGbk(key);
-
-  LineReader reader(text);
-  bool inside = false;
-  while (auto line = reader.Next()) {
-    if (line->kind == LineKind::Section) {
-      if (inside) break;  // a later section of the same name is never consulted
-      inside = NamesEqual(line->name, gbk_section);
-    } else if (inside && line->kind == LineKind::Key && NamesEqual(line->name, gbk_key)) {
-      std::string_view value = line->value.substr(0, kMaxValueBytes);
-      // A cut through a two-byte character would leave half of it; drop that half.
-      if (value.size() < line->value.size()) {
-        std::size_t i = 0;
-        while (i < value.size()) i += IsGbkLeadByte(static_cast<unsigned char>(value[i])) ? 2 : 1;
-        if (i > value.size()) value.remove_suffix(1);
-      }
-      return GbkToUtf8(value);
-    }
-  }
-  return std::string(default_value);
+  return answer->second ? *answer->second : std::string(default_value);
 }
 
 bool WriteIniValue(std::string_view path, std::string_view section, std::string_view key,
                    std::string_view value) {
-  const std::string path_text(path);
-  // A line break in a name or a value would split its line and damage the file's structure.
-  if (path.empty() || HasLineBreakOrZero(section) || HasLineBreakOrZero(key) ||
-      HasLineBreakOrZero(value)) {
-    return WriteFailed(path_text,
-                       {EINVAL, "a name or value holds a line break, or the path is empty"});
+  std::string target(path);
+  if (target.empty()) return WriteFailed(target, {EINVAL, "the path is empty"});
+  const std::string gbk_section = Utf8ToGbk(section);
+  const std::string gbk_key = Utf8ToGbk(key);
+  const std::string gbk_value = Utf8ToGbk(value);
+  if (const std::string_view refusal = Refusal(gbk_section, gbk_key, gbk_value);
+      !refusal.empty()) {
+    return WriteFailed(target, {EINVAL, std::string(refusal)});
   }
 
-  std::string old_text;
   Failure error;
-  if (ReadWholeFile(path_text, old_text, error) == ReadStatus::Failed) {
-    return WriteFailed(path_text, error);
+  if (!ResolveLinks(target, error) || !MayReplace(target, error)) {
+    return WriteFailed(std::string(path), error);
   }
+  const IniFile* old_file = LoadFile(target, error);
+  if (old_file == nullptr && error.code != ENOENT) return WriteFailed(std::string(path), error);
+  static const std::vector<Line> kNoLines;
   const std::string new_text =
-      WithKey(old_text, Utf8ToGbk(section), Utf8ToGbk(key), Utf8ToGbk(value));
-  if (!ReplaceFileAtomically(path_text, new_text, error)) return WriteFailed(path_text, error);
+      old_file ? WithKey(old_file->text, old_file->lines, gbk_section, gbk_key, gbk_value)
+               : WithKey({}, kNoLines, gbk_section, gbk_key, gbk_value);
+  Forget(target);
+  if (!ReplaceFileAtomically(target, new_text, error)) {
+    return WriteFailed(std::string(path), error);
+  }
   g_last_write_error = 0;
   return true;
 }
 
 int LastIniWriteError() { return g_last_write_error; }
+
+std::size_t IniFileReadsForTesting() { return g_file_reads; }
 
 }  // namespace tw

@@ -2,6 +2,8 @@
 // use to make the services deterministic and quick. The game never includes this header.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 
@@ -18,6 +20,19 @@ bool InitRunDirectory();
 // Pins the run directory GetRunDirectory reports; a later InitRunDirectory keeps it and makes it
 // the current directory.
 void SetRunDirectoryForTesting(std::string dir);
+
+// ---- Files ------------------------------------------------------------------------------------
+
+// Reads a whole regular file into `out`; `info` gets its status as it was opened. Returns 0, or
+// the errno of the failure (ENOENT when nothing is there, EISDIR or EINVAL for something that is
+// not a regular file), and then `out` is empty.
+int ReadWholeFile(const std::string& path, std::string& out, struct stat& info);
+
+// ---- INI store ------------------------------------------------------------------------------
+
+// How many times the store has read a file from disk: a read answered from its copy of an
+// unchanged file does not count.
+std::size_t IniFileReadsForTesting();
 
 // ---- Random -----------------------------------------------------------------------------------
 

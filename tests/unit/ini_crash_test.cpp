@@ -1,6 +1,6 @@
-// A kill at any moment leaves every save file whole: the old file or the new one, never a mix.
-// A helper program writes keys in a loop; the test kills it at random moments and checks the
-// files it leaves behind.
+// A kill at any moment leaves every save file whole: the old file or the new one, never a mix,
+// and the temporary files of killed writers do not pile up. A helper program writes keys in a
+// loop; the test kills it at random moments and checks the files it leaves behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "runtime/gbk.h"
 #include "runtime/runtime.h"
@@ -98,6 +99,16 @@ std::string MemoryFolder() {
              : "";
 }
 
+// The hidden temporary files of the store's writes in the folder.
+std::vector<std::string> TempFilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".tw-ini-")) names.push_back(name);
+  }
+  return names;
+}
+
 class Writer {
  public:
   Writer(const std::string& program, const std::string& folder) {
@@ -121,6 +132,7 @@ class Writer {
   }
 
   bool Started() const { return m_pid > 0; }
+  pid_t Pid() const { return m_pid; }
 
   // Waits until the writer has finished `count` more writes; false when it stopped instead.
   bool WaitForWrites(int count) {
@@ -156,6 +168,7 @@ TEST(IniCrashSafety, AKillAtAnyMomentLeavesEveryFileWhole) {
   std::unique_ptr<test::TempDir> dir;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
   int trials = 0;
+  int left_by_kills = 0;
   for (; trials < 300 && std::chrono::steady_clock::now() < deadline; ++trials) {
     // Every few trials start from an empty folder, so that creating files is hit as well.
     if (trials % 5 == 0) dir = std::make_unique<test::TempDir>(MemoryFolder());
@@ -163,11 +176,18 @@ TEST(IniCrashSafety, AKillAtAnyMomentLeavesEveryFileWhole) {
     {
       Writer writer(program, dir->Path());
       ASSERT_TRUE(writer.Started());
-      ASSERT_TRUE(writer.WaitForWrites(std::uniform_int_distribution<int>(0, 40)(random)));
+      const pid_t pid = writer.Pid();
+      ASSERT_TRUE(writer.WaitForWrites(std::uniform_int_distribution<int>(1, 40)(random)));
       // The kill lands somewhere inside the writes that follow.
       std::this_thread::sleep_for(
           std::chrono::microseconds(std::uniform_int_distribution<int>(0, 400)(random)));
       ASSERT_TRUE(writer.Kill()) << "the writer stopped on its own";
+      // Its first write removed what the writers killed before it left; only its own may stay.
+      const auto temp_files = TempFilesIn(dir->Path());
+      left_by_kills += static_cast<int>(temp_files.size());
+      for (const std::string& name : temp_files) {
+        EXPECT_TRUE(name.starts_with(".tw-ini-" + std::to_string(pid) + "-")) << name;
+      }
     }
     for (int file = 0; file < kFiles; ++file) {
       const std::string path = dir->File("f" + std::to_string(file) + ".tnw");
@@ -175,7 +195,13 @@ TEST(IniCrashSafety, AKillAtAnyMomentLeavesEveryFileWhole) {
       if (HasFailure()) return;
     }
   }
-  RecordProperty("trials", trials);
+  // The next write into the folder leaves nothing of the killed writers.
+  ASSERT_TRUE(WriteIniValue(dir->File("f0.tnw"), "段0", "键0", "0-值0"));
+  EXPECT_TRUE(TempFilesIn(dir->Path()).empty());
+  RecordProperty("kills", trials);
+  RecordProperty("temp_files_left_by_the_kills", left_by_kills);
+  std::printf("%d kills left %d temporary files behind, each gone at the next write\n", trials,
+              left_by_kills);
 }
 
 }  // namespace

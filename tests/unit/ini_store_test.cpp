@@ -4,14 +4,21 @@
 // missing). A step line is "read<TAB>section<TAB>key<TAB>expected" or
 // "write<TAB>section<TAB>key<TAB>value"; "\t", "\\" and "\xHH" are escapes; "#" starts a note.
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -258,9 +265,101 @@ TEST(WriteIniValue, AReadOnlyFolderFailsWithoutHarm) {
   ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(WriteIniValue(path, "货币", "金钻", "0"));
+  EXPECT_EQ(LastIniWriteError(), EACCES);
   testing::internal::GetCapturedStderr();
   ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
   EXPECT_EQ(ReadFileText(path), before);
+}
+
+// Runs `check` in a child process with a mount namespace of its own (inside a user namespace of
+// its own when not root), so that it may mount file systems that go away with it. Gives what the
+// check reports (empty for success), or nothing when the system allows no such namespace.
+std::optional<std::string> InOwnMountNamespace(const std::function<std::string()>& check) {
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe: " + std::string(std::strerror(errno));
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);  // the store's log of the failures the check provokes
+    const auto write_file = [](const char* path, const std::string& text) {
+      const int fd = open(path, O_WRONLY);
+      const bool ok = fd >= 0 && write(fd, text.data(), text.size()) ==
+                                     static_cast<ssize_t>(text.size());
+      if (fd >= 0) close(fd);
+      return ok;
+    };
+    if (uid != 0 && (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+                     !write_file("/proc/self/setgroups", "deny") ||
+                     !write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                     !write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))) {
+      _exit(77);
+    }
+    if ((uid == 0 && unshare(CLONE_NEWNS) != 0) ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      _exit(77);
+    }
+    const std::string report = check();
+    const bool ok = write(fds[1], report.data(), report.size()) ==
+                    static_cast<ssize_t>(report.size());
+    _exit(ok ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string report;
+  char buffer[256];
+  ssize_t got;
+  while ((got = read(fds[0], buffer, sizeof buffer)) > 0) report.append(buffer, got);
+  close(fds[0]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return "fork failed";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return std::nullopt;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the check did not finish";
+  return report;
+}
+
+// The failed write reports `error`, leaves the file as it was and nothing beside it but `others`.
+std::string ExpectFailedWrite(const TempDir& dir, const std::string& path, int error,
+                              std::size_t others) {
+  const auto before = ReadFileText(path);
+  if (WriteIniValue(path, "备注", "长", std::string(32u << 10, 'x'))) return "the write succeeded";
+  if (LastIniWriteError() != error) {
+    return "error " + std::to_string(LastIniWriteError()) + ", expected " + std::to_string(error);
+  }
+  if (ReadFileText(path) != before) return "the file changed";
+  const auto entries = std::distance(std::filesystem::directory_iterator(dir.Path()),
+                                     std::filesystem::directory_iterator());
+  if (entries != static_cast<long>(1 + others)) return "a temporary file was left behind";
+  return {};
+}
+
+TEST(WriteIniValue, AFullOrReadOnlyFileSystemFailsWithoutHarm) {
+  TempDir full;
+  TempDir read_only;
+  const auto report = InOwnMountNamespace([&]() -> std::string {
+    for (const TempDir* dir : {&full, &read_only}) {
+      if (mount("tw-test", dir->Path().c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
+        return "mount: " + std::string(std::strerror(errno));
+      }
+      if (!WriteIniValue(dir->File("hb.tnw"), "货币", "金钻", "5")) return "the first write failed";
+    }
+    // Fill the disk up to its last byte.
+    const int fd = open(full.File("filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    const std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    close(fd);
+    if (mount(nullptr, read_only.Path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      return "remount: " + std::string(std::strerror(errno));
+    }
+    std::string report = ExpectFailedWrite(full, full.File("hb.tnw"), ENOSPC, 1);
+    if (!report.empty()) return "full: " + report;
+    report = ExpectFailedWrite(read_only, read_only.File("hb.tnw"), EROFS, 0);
+    return report.empty() ? "" : "read-only: " + report;
+  });
+  if (!report) GTEST_SKIP() << "this system allows no mount namespace to mount a file system in";
+  EXPECT_EQ(*report, "");
 }
 
 TEST(WriteIniValue, RefusesWhatWouldDamageTheFile) {
@@ -292,6 +391,110 @@ TEST(WriteIniValue, RefusesWhatWouldDamageTheFile) {
   }
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(ReadFileText(path), before);
+}
+
+// A monster's name becomes a key of cj.tnw at every kill: a name that would read back as another
+// name (or a section) must fail rather than add a line at every kill.
+TEST(WriteIniValue, NamesThatWouldReadBackAsOthersAreRefused) {
+  TempDir dir;
+  const std::string path = dir.File("cj.tnw");
+  ASSERT_TRUE(WriteIniValue(path, "击杀成就", "史莱姆", "1"));
+  const auto before = ReadFileText(path);
+  const struct {
+    std::string section, key;
+  } refused[] = {
+      {"击杀成就", "史莱姆=王"}, {"击杀成就", "="},     {"击杀成就", "[史莱姆]"},
+      {"击杀成就", " [史莱姆"},  {"击杀成就", ";史莱姆"}, {"击杀]成就", "史莱姆"},
+      {"]", "史莱姆"},
+  };
+  testing::internal::CaptureStderr();
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.section + " / " + c.key);
+    for (int kill = 0; kill < 3; ++kill) {
+      EXPECT_FALSE(WriteIniValue(path, c.section, c.key, "1"));
+      EXPECT_EQ(LastIniWriteError(), EINVAL);
+    }
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadFileText(path), before);
+  EXPECT_EQ(log.find(path), log.rfind(path)) << "logged once: " << log;
+
+  // Characters whose second byte is "[", "]", "=" or ";" are names like any other, and so are
+  // those signs anywhere else in a name.
+  const struct {
+    std::string section, key;
+  } accepted[] = {
+      {GbkToUtf8("\xB1\x5D"), GbkToUtf8("\xB1\x5B")}, {"击杀[成就", "史莱姆[王]"},
+      {"击杀成就", "史;莱姆"}, {"击杀=成就", "史]莱姆"},
+  };
+  for (const auto& c : accepted) {
+    SCOPED_TRACE(c.section + " / " + c.key);
+    ASSERT_TRUE(WriteIniValue(path, c.section, c.key, "1"));
+    const auto once = ReadFileText(path);
+    ASSERT_TRUE(WriteIniValue(path, c.section, c.key, "2"));
+    EXPECT_EQ(ReadIniValue(path, c.section, c.key), "2");
+    EXPECT_EQ(ReadFileText(path)->size(), once->size());
+  }
+}
+
+// What the player set on a save file stays: a read-only file is not written, even by root, and a
+// symbolic link is written through to its target and stays a link.
+TEST(WriteIniValue, AReadOnlyFileStaysAsItIs) {
+  TempDir dir;
+  const std::string path = dir.File("js.tnw");
+  ASSERT_TRUE(WriteIniValue(path, "属性", "当前经验", "10"));
+  const auto before = ReadFileText(path);
+  for (const mode_t mode : {0444, 0440, 0400}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WriteIniValue(path, "属性", "当前经验", "35"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(LastIniWriteError(), EACCES);
+    EXPECT_EQ(ReadFileText(path), before);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, mode);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST(WriteIniValue, ASymbolicLinkIsWrittenThroughToItsTarget) {
+  const struct {
+    const char* what;
+    std::string link;  // to "saves/js.tnw", or through "chain" to it
+    bool target_exists;
+  } cases[] = {
+      {"relative", "saves/js.tnw", true},
+      {"absolute", "", true},
+      {"a link to a link", "chain", true},
+      {"to a missing file", "saves/js.tnw", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("saves"));
+    const std::string target = dir.File("saves/js.tnw");
+    if (c.target_exists) WriteFileText(target, Utf8ToGbk("[属性]\r\n当前经验=10\r\n"));
+    ASSERT_EQ(chmod(dir.File("saves").c_str(), 0755), 0);
+    const std::string link = dir.File("js.tnw");
+    const std::string points_to = c.link.empty() ? target : c.link;
+    if (c.link == "chain") {
+      ASSERT_EQ(symlink("saves/js.tnw", dir.File("chain").c_str()), 0);
+    }
+    ASSERT_EQ(symlink(points_to.c_str(), link.c_str()), 0);
+
+    ASSERT_TRUE(WriteIniValue(link, "属性", "当前经验", "35"));
+    EXPECT_EQ(ReadIniValue(link, "属性", "当前经验"), "35");
+    EXPECT_EQ(ReadFileText(target), Utf8ToGbk("[属性]\r\n当前经验=35\r\n"));
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), points_to);
+    // The temporary file went beside the target and away with the rename.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("saves")),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
 }
 
 TEST(WriteIniValue, KeepsTheFilesPermissions) {
