@@ -128,6 +128,14 @@ class Form {
   // then forgets them. The whole window when it was marked as a whole.
   std::vector<Rect> TakeDamage();
 
+  // Whether this is the window the player works in; its title bar says so. The runtime decides;
+  // a lone form counts as active.
+  bool Active() const { return m_active; }
+  void SetActive(bool active) {
+    if (active != m_active) Invalidate(TitleBarRect());
+    m_active = active;
+  }
+
   // Close and minimise buttons of the title bar.
   Rect CloseButtonRect() const;
   Rect MinimiseButtonRect() const;
@@ -140,6 +148,7 @@ class Form {
   std::vector<Control> m_controls;
   std::vector<int> m_z_order;
   int m_focused = -1;
+  bool m_active = true;
   int m_pressed = -1;  // control index held by the left button
   enum class TitlePress { None, Close, Minimise, Drag } m_title_press = TitlePress::None;
   int m_drag_x = 0, m_drag_y = 0;  // last screen position while dragging

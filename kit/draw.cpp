@@ -72,7 +72,7 @@ void RoundedFace(Canvas& canvas, Rect rect, const FaceLook& look, int radius) {
   const double half_w = rect.w / 2.0, half_h = rect.h / 2.0;
   const double cx = rect.x + half_w, cy = rect.y + half_h;
   for (int y = rect.y; y < rect.y + rect.h; ++y) {
-    std::uint32_t fill = Mix(look.top, look.bottom, y - rect.y, std::max(1, rect.h - 1));
+    std::uint32_t fill = FaceRow(look, y - rect.y, rect.h);
     if (y == rect.y + 1) fill = Mix(fill, look.highlight, 3, 4);
     for (int x = rect.x; x < rect.x + rect.w; ++x) {
       // Signed distance from the pixel's centre to the rounded outline, negative inside.
@@ -131,23 +131,26 @@ void Segment(Canvas& canvas, double ax, double ay, double bx, double by, double 
 // ---- Controls ---------------------------------------------------------------------------------
 
 void DrawButton(Canvas& canvas, const Control& c) {
-  const FaceLook* face = &kSkin.button_normal;
+  const ButtonLook& skin = ButtonLookFor(c.looks.colour);
+  const FaceLook* face = &skin.normal;
   if (c.disabled) {
     face = &kSkin.button_disabled;
   } else if (c.pressed && c.hover) {
-    face = &kSkin.button_pressed;
+    face = &skin.pressed;
   } else if (c.hover || c.pressed) {
-    face = &kSkin.button_hover;
+    face = &skin.hover;
   }
-  RoundedFace(canvas, c.rect, *face, kSkin.button_corner);
+  // A held button sinks by a pixel, face and caption, as if pushed in.
+  const int sink = face == &skin.pressed ? 1 : 0;
+  RoundedFace(canvas, Rect{c.rect.x, c.rect.y + sink, c.rect.w, c.rect.h - sink}, *face,
+              kSkin.button_corner);
   Looks looks = c.looks;
   looks.alignment = Alignment::Centre;
   looks.word_wrap = true;
   if (c.disabled) looks.colour = kSkin.button_disabled_text & 0xFFFFFF;
-  // A held button's caption sinks by a pixel, as if pushed in.
-  int sink = face == &kSkin.button_pressed ? 1 : 0;
-  DrawText(canvas, Rect{c.rect.x + 2 + sink, c.rect.y + 1 + sink, c.rect.w - 4, c.rect.h - 2},
-           c.caption, looks);
+  const std::uint32_t halo = c.disabled ? kSkin.button.glow : skin.glow;
+  DrawText(canvas, Rect{c.rect.x + 2, c.rect.y + 1 + sink, c.rect.w - 4, c.rect.h - 2}, c.caption,
+           looks, 255, halo);
 }
 
 void DrawLabel(Canvas& canvas, const Control& c, bool glow) {
@@ -341,8 +344,13 @@ bool SamePicture(const std::weak_ptr<const Picture>& kept,
 
 void PaintBackground(const Picture* picture, int mode, Canvas& canvas) {
   Rect whole{0, 0, canvas.width, canvas.height};
-  BlendRect(canvas, whole, kSkin.window_back);
-  if (!picture) return;
+  if (!picture) {
+    // The skin's own face: light at the top, shading down, lit just under the title bar.
+    GradientRect(canvas, whole, kSkin.window_back_top, kSkin.window_back_bottom);
+    BlendRect(canvas, Rect{0, kTitleBarHeight, whole.w, 1}, kSkin.window_back_line);
+    return;
+  }
+  BlendRect(canvas, whole, kSkin.window_back_top);
   DrawPictureStretched(canvas, *picture, 0, whole);
   if (mode == 0) GradientRect(canvas, whole, kSkin.gradient_top, kSkin.gradient_bottom);
 }
@@ -388,7 +396,11 @@ void DrawTitleBar(const Form& form, Canvas& canvas) {
   const int height = std::min(kTitleBarHeight, canvas.height);
   if (height <= 0) return;
   Rect bar{0, 0, canvas.width, height};
-  GradientRect(canvas, Rect{0, 0, bar.w, height - 1}, kSkin.title_top, kSkin.title_bottom);
+  // The window the player works in has the deep blue bar; the others a quieter grey one.
+  const bool active = form.Active();
+  GradientRect(canvas, Rect{0, 0, bar.w, height - 1},
+               active ? kSkin.title_top : kSkin.title_top_inactive,
+               active ? kSkin.title_bottom : kSkin.title_bottom_inactive);
   BlendRect(canvas, Rect{0, height - 1, bar.w, 1}, kSkin.title_line);
 
   const Rect close = Intersect(form.CloseButtonRect(), bar);
@@ -397,7 +409,7 @@ void DrawTitleBar(const Form& form, Canvas& canvas) {
     Looks looks;
     looks.default_font = true;
     looks.font_size = kSkin.default_font_size;
-    looks.colour = kSkin.title_text & 0xFFFFFF;
+    looks.colour = (active ? kSkin.title_text : kSkin.title_text_inactive) & 0xFFFFFF;
     looks.glow = false;
     looks.alignment = Alignment::MiddleLeft;
     const int right = minimise.w > 0 ? minimise.x - 4 : bar.w - 4;

@@ -237,6 +237,15 @@ void WrapParagraph(TTF_Font* font, std::string_view para, int width,
   }
 }
 
+// Large text is drawn a pixel heavier: the Song face's hairlines would otherwise read as thin
+// grey strokes over a picture.
+void Embolden(Mask& mask) {
+  for (int y = 0; y < mask.h; ++y) {
+    std::uint8_t* row = mask.alpha.data() + static_cast<size_t>(y) * mask.w;
+    for (int x = mask.w - 1; x > 0; --x) row[x] = std::max(row[x], row[x - 1]);
+  }
+}
+
 const Mask* LineMask(int size, std::string_view text, bool underline) {
   TTF_Font* font = FontAt(size);
   if (!font || text.empty()) return nullptr;
@@ -270,15 +279,16 @@ const Mask* LineMask(int size, std::string_view text, bool underline) {
     int uy = std::min(mask.h - 1, TTF_FontAscent(font) + 1);
     std::fill_n(mask.alpha.begin() + static_cast<size_t>(uy) * mask.w, mask.w, 255);
   }
+  if (size >= kSkin.large_text_size) Embolden(mask);
   return &state.masks.emplace(std::move(key), std::move(mask)).first->second;
 }
 
 // The glow: each glyph pixel's coverage spread over a small disc with a soft edge, so that the
-// text stands out on any background.
-const std::vector<std::uint8_t>& GlowOf(const Mask& const_mask) {
+// text stands out on any background. Large text's glow counts half-covered stroke pixels as
+// whole ones, so that thin strokes get a halo as solid as thick ones.
+const std::vector<std::uint8_t>& GlowOf(const Mask& const_mask, int r, bool large) {
   Mask& mask = const_cast<Mask&>(const_mask);
   if (mask.glow_ready) return mask.glow;
-  const int r = kSkin.glow_radius;
   const int gw = mask.w + 2 * r, gh = mask.h + 2 * r;
   struct Tap {
     int dx, dy;
@@ -297,6 +307,7 @@ const std::vector<std::uint8_t>& GlowOf(const Mask& const_mask) {
     for (int x = 0; x < mask.w; ++x) {
       int a = mask.alpha[static_cast<size_t>(y) * mask.w + x];
       if (a == 0) continue;
+      if (large) a = std::min(255, a * 2);
       for (const Tap& tap : taps) {
         std::uint8_t& g = mask.glow[static_cast<size_t>(y + r + tap.dy) * gw + (x + r + tap.dx)];
         int v = a * tap.weight >> 8;
@@ -419,29 +430,33 @@ std::vector<std::string> LayoutLines(std::string_view utf8, int font_size, int w
 }
 
 void DrawTextLine(Canvas& canvas, int x, int y, std::string_view utf8, int font_size,
-                  std::uint32_t colour, bool glow, bool underline, int opacity) {
+                  std::uint32_t colour, bool glow, bool underline, int opacity,
+                  std::uint32_t halo) {
   opacity = std::clamp(opacity, 0, 255);
   if (opacity == 0) return;
   const Mask* mask = LineMask(font_size, utf8, underline);
   if (!mask || mask->w == 0 || mask->h == 0) return;
   if (glow) {
-    const int r = kSkin.glow_radius;
-    const auto& halo = GlowOf(*mask);
+    const int r = GlowRadiusFor(font_size);
+    const auto& spread = GlowOf(*mask, r, font_size >= kSkin.large_text_size);
     // Light text gets a dark halo: a white one would leave nothing to read.
     const int luminance =
         (299 * static_cast<int>((colour >> 16) & 0xFF) +
          587 * static_cast<int>((colour >> 8) & 0xFF) + 114 * static_cast<int>(colour & 0xFF)) /
         1000;
-    const std::uint32_t halo_colour =
-        luminance > 190 ? kSkin.glow_colour_light_text : kSkin.glow_colour;
+    const std::uint32_t halo_colour = halo != 0         ? halo
+                                      : luminance > 190 ? kSkin.glow_colour_light_text
+                                      : font_size >= kSkin.large_text_size ? kSkin.glow_colour_large
+                                                                           : kSkin.glow_colour;
     int strength = static_cast<int>(halo_colour >> 24) * opacity / 255;
-    BlendMask(canvas, x - r, y - r, mask->w + 2 * r, mask->h + 2 * r, halo.data(), halo_colour,
+    BlendMask(canvas, x - r, y - r, mask->w + 2 * r, mask->h + 2 * r, spread.data(), halo_colour,
               strength);
   }
   BlendMask(canvas, x, y, mask->w, mask->h, mask->alpha.data(), colour, opacity);
 }
 
-void DrawText(Canvas& canvas, Rect box, std::string_view utf8, const Looks& looks, int opacity) {
+void DrawText(Canvas& canvas, Rect box, std::string_view utf8, const Looks& looks, int opacity,
+              std::uint32_t halo) {
   if (utf8.empty() || box.w <= 0 || box.h <= 0) return;
   const int size = FontPixelSize(looks);
   if (!FontAt(size)) return;
@@ -461,7 +476,8 @@ void DrawText(Canvas& canvas, Rect box, std::string_view utf8, const Looks& look
     if (!line.empty()) {
       int w = TextWidth(line, size);
       int x = column == 0 ? box.x : column == 1 ? box.x + (box.w - w) / 2 : box.x + box.w - w;
-      DrawTextLine(canvas, x, y, line, size, looks.colour, looks.glow, looks.underline, opacity);
+      DrawTextLine(canvas, x, y, line, size, looks.colour, looks.glow, looks.underline, opacity,
+                   halo);
     }
     y += line_height;
   }

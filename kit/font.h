@@ -43,13 +43,15 @@ std::vector<std::string> LayoutLines(std::string_view utf8, int font_size, int w
 
 // Draws text into box with the looks' colour, glow, underline, alignment (0..8; anything else
 // is treated as 0, top left) and word wrap, clipped to the box. opacity scales the whole text
-// (a label's Transparency).
+// (a label's Transparency). halo, when not 0, is the glow's colour and strongest alpha in place
+// of the skin's choice for the text's colour.
 void DrawText(Canvas& canvas, Rect box, std::string_view utf8, const Looks& looks,
-              int opacity = 255);
+              int opacity = 255, std::uint32_t halo = 0);
 
 // Draws one line with its top-left corner at (x, y), clipped only by canvas.clip. colour is
-// 0xRRGGBB.
+// 0xRRGGBB; halo as for DrawText.
 void DrawTextLine(Canvas& canvas, int x, int y, std::string_view utf8, int font_size,
-                  std::uint32_t colour, bool glow, bool underline = false, int opacity = 255);
+                  std::uint32_t colour, bool glow, bool underline = false, int opacity = 255,
+                  std::uint32_t halo = 0);
 
 }  // namespace tw

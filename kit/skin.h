@@ -15,10 +15,21 @@ struct FaceLook {
   std::uint32_t highlight = 0;
 };
 
+// A button skin: its face in each state and the halo its captions get on that face. The kit
+// keeps a light skin for dark captions and a dark one for captions too light to read on it.
+struct ButtonLook {
+  FaceLook normal;
+  FaceLook hover;
+  FaceLook pressed;
+  std::uint32_t glow = 0;  // the caption's halo: colour and strongest alpha
+};
+
 // The fields are listed by area; what each one means is written beside its value in kSkin.
 struct Skin {
   // Window and frame.
-  std::uint32_t window_back;
+  std::uint32_t window_back_top;
+  std::uint32_t window_back_bottom;
+  std::uint32_t window_back_line;
   std::uint32_t gradient_top;
   std::uint32_t gradient_bottom;
   std::uint32_t modal_dim;
@@ -26,6 +37,9 @@ struct Skin {
   std::uint32_t title_bottom;
   std::uint32_t title_line;
   std::uint32_t title_text;
+  std::uint32_t title_top_inactive;
+  std::uint32_t title_bottom_inactive;
+  std::uint32_t title_text_inactive;
   int title_text_left;
   std::uint32_t title_glyph;
   std::uint32_t title_button_face;
@@ -33,9 +47,9 @@ struct Skin {
   int title_glyph_size;
 
   // Buttons.
-  FaceLook button_normal;
-  FaceLook button_hover;
-  FaceLook button_pressed;
+  ButtonLook button;
+  ButtonLook button_dark;
+  double caption_contrast;
   FaceLook button_disabled;
   std::uint32_t button_disabled_text;
   int button_corner;
@@ -83,32 +97,49 @@ struct Skin {
   // Text.
   int default_font_size;
   int glow_radius;
+  int large_text_size;
+  int glow_radius_large;
   std::uint32_t glow_colour;
+  std::uint32_t glow_colour_large;
   std::uint32_t glow_colour_light_text;
 };
 
 // The skin's values, one per row.
 inline constexpr Skin kSkin = {
-    .window_back = 0xFFE9EEF3,        // a window without a background picture
-    .gradient_top = 0x66FFFFFF,       // BackgroundMode 0: translucent wash at the top edge...
-    .gradient_bottom = 0x10FFFFFF,    // ...fading to this at the bottom edge
-    .modal_dim = 0x22000000,          // laid over a window while a modal window blocks it
-    .title_top = 0xF04A6F9E,          // title bar gradient, top row
-    .title_bottom = 0xF01F3A5F,       // title bar gradient, bottom row
-    .title_line = 0xFF0F1E33,         // the line under the title bar
-    .title_text = 0xFFFFFFFF,         // the title's colour
-    .title_text_left = 8,             // the title's inset from the left edge
-    .title_glyph = 0xFFF2F6FA,        // the close and minimise marks
-    .title_button_face = 0x30FFFFFF,  // behind the minimise mark
-    .close_button_face = 0xE0C8433B,  // behind the close mark
-    .title_glyph_size = 8,            // the close cross and minimise bar, in pixels
+    .window_back_top = 0xFFF7F9FC,        // a window without a background picture: a soft face
+    .window_back_bottom = 0xFFDCE4EE,     // ...shading down to this at the bottom edge
+    .window_back_line = 0x80FFFFFF,       // the lit line just under its title bar
+    .gradient_top = 0x1EFFFFFF,           // BackgroundMode 0: a light sheen at the top edge...
+    .gradient_bottom = 0x00FFFFFF,        // ...gone by the bottom edge, so the colours stay
+    .modal_dim = 0x22000000,              // laid over a window while a modal window blocks it
+    .title_top = 0xF04A6F9E,              // title bar gradient, top row
+    .title_bottom = 0xF01F3A5F,           // title bar gradient, bottom row
+    .title_line = 0xFF0F1E33,             // the line under the title bar
+    .title_text = 0xFFFFFFFF,             // the title's colour
+    .title_top_inactive = 0xF08D98A5,     // title bar of a window that is not the active one
+    .title_bottom_inactive = 0xF0677281,  // ...its bottom row
+    .title_text_inactive = 0xFFE8ECF0,    // ...and its title
+    .title_text_left = 8,                 // the title's inset from the left edge
+    .title_glyph = 0xFFF2F6FA,            // the close and minimise marks
+    .title_button_face = 0x30FFFFFF,      // behind the minimise mark
+    .close_button_face = 0xE0C8433B,      // behind the close mark
+    .title_glyph_size = 8,                // the close cross and minimise bar, in pixels
 
-    // Button faces: {gradient top, gradient bottom, border, top highlight}.
-    .button_normal = {0xFFFFF8E4, 0xFFE9C77C, 0xFF8A6622, 0xFFFFFFFF},    // resting
-    .button_hover = {0xFFFFFCF2, 0xFFF5DA96, 0xFFB5821E, 0xFFFFFFFF},     // under the pointer
-    .button_pressed = {0xFFD8B260, 0xFFF4E2B2, 0xFF6A4A12, 0xFFC9A65A},   // held down
+    // Button faces: {gradient top, gradient bottom, border, top highlight}. The light skin is
+    // pale enough that every dark caption colour stands out from it and from its white halo.
+    .button = {.normal = {0xFFFFFDF6, 0xFFF8EFD6, 0xFFA47A26, 0xFFFFFFFF},   // resting
+               .hover = {0xFFFFFFFA, 0xFFFBF3DE, 0xFFC8901E, 0xFFFFFFFF},    // under the pointer
+               .pressed = {0xFFF9F0D8, 0xFFFFFBEE, 0xFF7A5514, 0xFFF0E2BC},  // held down
+               .glow = 0xE6FFFFFF},                                          // the white halo
+    // The dark skin carries captions too light for the pale one (pink); its white halo is
+    // faint, as a bright one would wash the caption out against the dark face.
+    .button_dark = {.normal = {0xFF4E1C40, 0xFF2E0A24, 0xFF1A0414, 0xFF7A3E68},
+                    .hover = {0xFF5E2650, 0xFF38102E, 0xFF2A0820, 0xFF8A4C78},
+                    .pressed = {0xFF2A0820, 0xFF46183A, 0xFF12020C, 0xFF3A1230},
+                    .glow = 0x28FFFFFF},
+    .caption_contrast = 3.0,  // least contrast ratio a caption keeps against its face and halo
     .button_disabled = {0xFFEDEDED, 0xFFCDCDCD, 0xFF9C9C9C, 0xFFF7F7F7},  // Disabled on
-    .button_disabled_text = 0xFF8A8A8A,  // caption colour of a disabled button
+    .button_disabled_text = 0xFF666666,  // caption colour of a disabled button
     .button_corner = 4,                  // corner rounding radius
 
     .label_disabled_text = 0xFF8A8A8A,  // caption colour of a disabled label
@@ -148,8 +179,24 @@ inline constexpr Skin kSkin = {
 
     .default_font_size = 12,    // the kit's default font: radio buttons, groups, edits, title
     .glow_radius = 2,           // reach of the glow around each glyph, in pixels
+    .large_text_size = 18,      // from this size on, text is a pixel heavier with a wider glow
+    .glow_radius_large = 3,     // so thin strokes of large captions read over a picture
     .glow_colour = 0xE6FFFFFF,  // the glow's colour and its strongest alpha
+    .glow_colour_large = 0xFFFFFFFF,       // large text's glow: solid at its core
     .glow_colour_light_text = 0xA0000000,  // white glow would swallow white text: dark instead
 };
+
+// The WCAG contrast ratio of two colours (0xRRGGBB; alpha is ignored), from 1 to 21.
+double ContrastRatio(std::uint32_t a, std::uint32_t b);
+
+// The button skin a caption of this colour (0xRRGGBB) is drawn on: the light one unless the
+// caption would fall below kSkin.caption_contrast against any row of its face.
+const ButtonLook& ButtonLookFor(std::uint32_t caption);
+
+// The rows of a face from top to bottom, as RoundedFace paints them (the highlight aside).
+std::uint32_t FaceRow(const FaceLook& face, int row, int rows);
+
+// The glow's radius for text of this pixel size.
+int GlowRadiusFor(int font_size);
 
 }  // namespace tw

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "kit/draw.h"
 #include "kit/font.h"
@@ -45,6 +46,7 @@ struct RuntimeState {
   bool exit_routines_ran = false;
   bool quit_pending = false;
   std::uint64_t next_serial = 1;
+  std::vector<std::uint64_t> activations;  // windows by when they were last shown or pressed
   std::vector<MessageRecord> message_log;
   std::map<std::string, int, std::less<>> created_counts;
 };
@@ -110,9 +112,30 @@ void Destroy(std::uint64_t serial) {
   Display().CloseWindow(window->handle);
 }
 
+void Activate(const LoadedWindow& window) {
+  auto& order = State().activations;
+  std::erase(order, window.serial);
+  order.push_back(window.serial);
+}
+
+// Tells every form whether it is the active window: of those that take input, the one last
+// shown or pressed, so closing a message box or a modal window hands the title back to the
+// window the player came from. A change marks the form for redrawing.
+void MarkActiveWindow() {
+  auto& order = State().activations;
+  std::erase_if(order, [](std::uint64_t serial) { return !FindBySerial(serial); });
+  const LoadedWindow* active = nullptr;
+  for (auto it = order.rbegin(); it != order.rend() && !active; ++it) {
+    const LoadedWindow* w = FindBySerial(*it);
+    if (w->shown && TakesInput(*w)) active = w;
+  }
+  for (auto& w : State().windows) w->form->SetActive(w.get() == active);
+}
+
 // Brings the window's canvas up to now, drawing only the parts that changed since it was last
 // drawn, and returns those parts.
 std::vector<Rect> DrawWindow(LoadedWindow& window) {
+  MarkActiveWindow();
   std::uint64_t now = Display().Ticks();
   Form& form = *window.form;
   const bool enabled = TakesInput(window);
@@ -130,6 +153,7 @@ std::vector<Rect> DrawWindow(LoadedWindow& window) {
 void Repaint() {
   Backend& display = Display();
   if (!display.DrawsContinuously()) return;
+  MarkActiveWindow();
   std::uint64_t now = display.Ticks();
   for (auto& w : State().windows) {
     if (!w->shown) continue;
@@ -229,6 +253,7 @@ void HandleEvent(const InputEvent& event, bool in_delay) {
   FormAction action;
   switch (event.type) {
     case Type::MouseDown:
+      Activate(*window);
       action = form.MouseDown(event.x, event.y, event.button, event.screen_x, event.screen_y, now);
       break;
     case Type::MouseUp:
@@ -304,6 +329,7 @@ void Show(LoadedWindow& window) {
   Backend& display = Display();
   window.shown = true;
   window.form->Invalidate();
+  Activate(window);
   if (display.DrawsContinuously()) {
     DrawWindow(window);
     display.Present(window.handle, window.canvas, {});
@@ -611,6 +637,7 @@ std::vector<std::string> LoadedWindows() {
 Canvas RenderWindow(WindowId window) {
   LoadedWindow* loaded = FindLoaded(window);
   if (!loaded) return {};
+  MarkActiveWindow();
   // A whole drawing of its own, leaving the window's canvas and its marks as they are.
   Canvas canvas;
   canvas.Resize(loaded->form->Width(), loaded->form->Height());

@@ -170,15 +170,83 @@ TEST_F(DrawTest, ButtonCaptionIsInkOfItsColourWithWhiteGlowAround) {
   EXPECT_EQ(CountPixels(glowing, Rect{box.x, box.y, 20, box.h}, red_ink), 0);
   EXPECT_EQ(CountPixels(glowing, Rect{box.x, box.y, box.w, 10}, red_ink), 0);
 
-  // The glow turns face pixels next to the glyphs white.
+  // The glow turns the pale face next to the glyphs white.
   int whitened = 0;
   for (int y = box.y; y < box.y + box.h; ++y) {
     for (int x = box.x; x < box.x + box.w; ++x) {
       std::uint32_t before = plain.At(x, y), after = glowing.At(x, y);
-      if (kBlue(after) > kBlue(before) + 40 && Near(after, 0xFFFFFF, 40)) ++whitened;
+      if (kBlue(after) >= kBlue(before) + 12 && Near(after, 0xFFFFFF, 16)) ++whitened;
     }
   }
   EXPECT_GT(whitened, 40);
+}
+
+// Every caption colour the game's buttons use keeps a contrast ratio of 3:1 or better against
+// each row of the face it is drawn on and against the strongest part of its halo there, in
+// every state a player sees, the disabled look included.
+TEST(ButtonSkinTest, WindowCaptionColoursStandOutFromFaceAndHalo) {
+  struct Case {
+    const char* name;
+    std::uint32_t caption;
+  };
+  const Case cases[] = {{"black", 0x000000},    {"grey", 0x606060}, {"violet", 0x9000FF},
+                        {"blue", 0x0088FF},     {"pink", 0xFF80C0}, {"olive", 0x808000},
+                        {"dark red", 0x800000}, {"navy", 0x000080}};
+  auto under_halo = [](std::uint32_t face, std::uint32_t halo) {
+    Canvas pixel;
+    pixel.Resize(1, 1);
+    pixel.pixels[0] = face | 0xFF000000;
+    pixel.Blend(0, 0, halo);
+    return pixel.pixels[0];
+  };
+  auto check = [&](const std::string& what, std::uint32_t caption, const FaceLook& face,
+                   std::uint32_t halo) {
+    for (int rows : {40, 72}) {
+      for (int row = 0; row < rows; ++row) {
+        const std::uint32_t colour = FaceRow(face, row, rows);
+        EXPECT_GE(ContrastRatio(caption, colour), 3.0) << what << ", face row " << row;
+        EXPECT_GE(ContrastRatio(caption, under_halo(colour, halo)), 3.0)
+            << what << ", halo over row " << row;
+      }
+    }
+  };
+  for (const Case& c : cases) {
+    const ButtonLook& look = ButtonLookFor(c.caption);
+    check(std::string(c.name) + " resting", c.caption, look.normal, look.glow);
+    check(std::string(c.name) + " hovered", c.caption, look.hover, look.glow);
+    check(std::string(c.name) + " held", c.caption, look.pressed, look.glow);
+  }
+  check("disabled", kSkin.button_disabled_text, kSkin.button_disabled, kSkin.button.glow);
+  // The halo stays white, faint or not.
+  for (const ButtonLook* look : {&kSkin.button, &kSkin.button_dark})
+    EXPECT_EQ(look->glow & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// While held, a button's face and caption sink by one pixel; the top row then shows what lies
+// behind the button.
+TEST_F(DrawTest, HeldButtonSinksByAPixel) {
+  const Rect box{20, 40, 104, 40};
+  m_window.units = {Unit(ControlKind::ButtonEx, "按钮EX1", box, "开始游戏")};
+  Canvas resting = Draw();
+  auto ink_top = [&](const Canvas& canvas) {
+    for (int y = box.y; y < box.y + box.h; ++y) {
+      for (int x = box.x; x < box.x + box.w; ++x) {
+        if (Near(canvas.At(x, y), 0x000000, 60)) return y;
+      }
+    }
+    return -1;
+  };
+  m_form->MouseMove(box.x + 50, box.y + 20, 0, 0);
+  m_form->MouseDown(box.x + 50, box.y + 20, MouseButton::Left, 0, 0, 0);
+  DrawForm(*m_form, m_canvas, 0, true);
+  const Canvas& held = m_canvas;
+
+  ASSERT_GE(ink_top(resting), 0);
+  EXPECT_EQ(ink_top(held), ink_top(resting) + 1);
+  const int mid = box.x + box.w / 2;
+  EXPECT_TRUE(Near(held.At(mid, box.y), resting.At(mid, box.y - 1), 4)) << "top row uncovered";
+  EXPECT_TRUE(Near(held.At(mid, box.y + 1), kSkin.button.pressed.border, 40)) << "border moved";
+  EXPECT_TRUE(Near(held.At(mid, box.y + box.h - 1), kSkin.button.pressed.border, 40));
 }
 
 TEST_F(DrawTest, ButtonLooksDifferWhenDisabled) {
@@ -203,6 +271,22 @@ TEST_F(DrawTest, ButtonLooksDifferWhenDisabled) {
   auto blue_ink = [](std::uint32_t p) { return kBlue(p) > 200 && kRed(p) < 80 && kGreen(p) < 80; };
   EXPECT_GT(CountPixels(canvas, enabled_box, blue_ink), 10);
   EXPECT_EQ(CountPixels(canvas, disabled_box, blue_ink), 0) << "a disabled caption is greyed";
+}
+
+// Large labels over a dark picture read at a glance: strokes a pixel heavier than the face
+// draws them, inside a solid white halo.
+TEST_F(DrawTest, LargeLabelsCarryASolidWhiteHalo) {
+  const Rect box{10, 40, 200, 48};
+  UnitTemplate label = Unit(ControlKind::LabelEx, "昵称", box, "勇者abc");
+  label.looks.font_size = 22;
+  label.looks.alignment = Alignment::Centre;
+  label.looks.back_colour = 0x601010;
+  m_window.units = {label};
+  Canvas& canvas = Draw();
+  const int halo = CountPixels(canvas, box, [](std::uint32_t p) { return Near(p, 0xFFFFFF, 4); });
+  const int ink = CountPixels(canvas, box, [](std::uint32_t p) { return Near(p, 0x000000, 40); });
+  EXPECT_GT(halo, 200) << "the halo is faint";
+  EXPECT_GT(ink, 130) << "the strokes are thin";
 }
 
 TEST_F(DrawTest, ProgressBarFillFollowsHeldPosition) {
@@ -273,10 +357,12 @@ TEST_F(DrawTest, PicturesAreStretchedOverTheirBoxAndTheWindow) {
   EXPECT_TRUE(Near(plain.At(0, 159), 0x0000FF, 8));
   EXPECT_TRUE(Near(plain.At(239, 159), 0xFFFF00, 8));
 
-  // BackgroundMode 0 lays the kit's translucent gradient over the same picture.
+  // BackgroundMode 0 lays the kit's translucent gradient over the same picture: a light touch
+  // that keeps the picture's colours even at the top, where it is strongest.
   m_window.background_mode = 0;
   Canvas& washed = Draw();
   EXPECT_NE(washed.At(0, 100), plain.At(0, 100));
+  EXPECT_TRUE(Near(washed.At(0, kTitleBarHeight + 1), 0xFF0000, 40)) << "washed out";
   EXPECT_GT(kBlue(washed.At(0, 159)), kRed(washed.At(0, 159))) << "the picture still shows";
   EXPECT_TRUE(SameArea(washed, plain, box)) << "the gradient lies under the controls";
 }
@@ -407,11 +493,22 @@ TEST_F(DrawTest, TitleBarShowsTitleAndItsButtons) {
   EXPECT_GT(CountPixels(canvas, close, white), 4) << "the close cross";
   EXPECT_LE(close.y + close.h, kTitleBarHeight);
 
-  // Below the title bar the empty window shows the plain skin colour.
-  EXPECT_TRUE(Near(canvas.At(120, 100), kSkin.window_back, 0));
+  // Below the title bar the empty window shows the skin's face, shading down from light.
+  EXPECT_TRUE(Near(canvas.At(120, 159), kSkin.window_back_bottom, 2));
+  EXPECT_GT(kRed(canvas.At(120, 40)), kRed(canvas.At(120, 150)));
+  const std::uint32_t face = canvas.At(120, 100), bar = canvas.At(2, 12);
+
+  // A window that is not the active one has a quieter title bar, its title still readable.
+  m_form->SetActive(false);
+  EXPECT_TRUE(m_form->NeedsDrawing());
+  DrawForm(*m_form, m_canvas, 0, true);
+  const std::uint32_t quiet = m_canvas.At(2, 12);
+  EXPECT_LT(kBlue(quiet) - kRed(quiet), kBlue(bar) - kRed(bar)) << "still as blue as the active";
+  EXPECT_GT(CountPixels(m_canvas, title, white), 30);
+
   // While a modal window blocks it, the window is dimmed a little.
   Canvas& blocked = Draw(0, false);
-  EXPECT_LT(kRed(blocked.At(120, 100)), kRed(kSkin.window_back));
+  EXPECT_LT(kRed(blocked.At(120, 100)), kRed(face));
 }
 
 // Without a face that has Chinese characters the game cannot show a single caption; the lookup

@@ -74,6 +74,9 @@ std::vector<WindowTemplate> Templates() {
     g_log.push_back(std::string("离开.MainStillLoaded=") + (IsWindowLoaded("Main") ? "1" : "0"));
   };
   main.units.push_back(leave);
+  auto open = Unit(ControlKind::ButtonEx, "另开", 200, 80, 80, 30);
+  open.on_click = [] { LoadWindow("Other"); };
+  main.units.push_back(open);
 
   WindowTemplate other;
   other.name = "Other";
@@ -280,6 +283,46 @@ TEST_F(RuntimeTest, MessageBoxBlocksEveryWindowUntilClosed) {
   EXPECT_EQ(MessageLog()[0].text, "你好");
   EXPECT_EQ(MessageLog()[0].title, "Tarnwyld");
   EXPECT_EQ(g_log, (std::vector<std::string>{"Main.Created", "消息.Closed", "确定.Click"}));
+}
+
+// The title bar marks the window the player works in: of those that take input, the one last
+// opened or pressed; a message box or a modal window takes the mark and gives it back.
+TEST_F(RuntimeTest, ActiveWindowIsTheLastOneOpenedOrPressedThatTakesInput) {
+  h.auto_close_messages = false;
+  auto active = [](WindowId window) {
+    RenderWindow(window);
+    return FindForm(window)->Active();
+  };
+  h.Then([&] { h.Press("Main", "另开"); });
+  h.Then([&] {
+    EXPECT_TRUE(active("Other"));
+    EXPECT_FALSE(active("Main"));
+    h.Press("Main", "确定");
+  });
+  h.Then([&] {
+    EXPECT_TRUE(active("Main"));
+    EXPECT_FALSE(active("Other"));
+    h.Press("Main", "消息");
+  });
+  h.Then([&] {
+    EXPECT_FALSE(active("Main"));
+    EXPECT_FALSE(active("Other"));
+    h.CloseMessageBox();
+  });
+  h.Then([&] {
+    EXPECT_TRUE(active("Main"));
+    h.Press("Main", "模态");
+  });
+  h.Then([&] {
+    EXPECT_TRUE(active("Modal"));
+    EXPECT_FALSE(active("Main"));
+    h.Press("Modal", "结束");
+  });
+  h.Then([&] {
+    EXPECT_TRUE(active("Main"));
+    EXPECT_FALSE(active("Other"));
+  });
+  h.Run(TestProgram);
 }
 
 TEST_F(RuntimeTest, TitleBarCloseEndsTheProgramAndExitRoutinesRunOnce) {
