@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "runtime/runtime.h"
+#include "runtime/services_api.h"
 
 namespace {
 

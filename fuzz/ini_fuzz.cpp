@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/runtime.h"
+#include "runtime/services_api.h"
 
 namespace {
 

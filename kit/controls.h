@@ -10,14 +10,12 @@
 #include <vector>
 
 #include "kit/canvas.h"
+#include "kit/input.h"
 #include "kit/picture.h"
 #include "kit/property.h"
 #include "kit/template.h"
 
 namespace tw {
-
-enum class MouseButton { Left, Right, Middle };
-enum class Key { Backspace, Delete, Left, Right, Home, End, Enter, Escape, Space, Tab, Other };
 
 struct Control {
   ControlKind kind = ControlKind::LabelEx;

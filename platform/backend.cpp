@@ -7,6 +7,7 @@ std::unique_ptr<Backend>& Slot() {
   static std::unique_ptr<Backend> backend;
   return backend;
 }
+BackendFactory g_factory = nullptr;
 }  // namespace
 
 void InstallBackend(std::unique_ptr<Backend> backend) {
@@ -15,8 +16,16 @@ void InstallBackend(std::unique_ptr<Backend> backend) {
 Backend* CurrentBackend() {
   return Slot().get();
 }
-std::unique_ptr<Backend> ReleaseBackend() {
-  return std::move(Slot());
+
+void SetBackendFactory(BackendFactory factory) {
+  g_factory = factory;
+}
+std::unique_ptr<Backend> OpenBackend(std::string& error) {
+  if (!g_factory) {
+    error = "cannot open a display (this program has no display backend)";
+    return nullptr;
+  }
+  return g_factory(error);
 }
 
 }  // namespace tw

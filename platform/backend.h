@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "kit/canvas.h"
-#include "kit/controls.h"
+#include "kit/input.h"
 
 namespace tw {
 
@@ -70,12 +70,16 @@ class Backend {
 };
 
 // The backend the runtime uses. Tests install a headless one before RuntimeInit; otherwise
-// RuntimeInit opens the SDL backend.
+// RuntimeInit opens one through the factory the program set.
 void InstallBackend(std::unique_ptr<Backend> backend);
 Backend* CurrentBackend();
-std::unique_ptr<Backend> ReleaseBackend();
 
-// Opens the SDL2 backend; nullptr with an error text when there is no display.
-std::unique_ptr<Backend> CreateSdlBackend(std::string& error);
+// Opens a display backend; nullptr with an error text when there is no display.
+using BackendFactory = std::unique_ptr<Backend> (*)(std::string& error);
+// The program picks its display here (the executable: the SDL backend), so the runtime itself
+// links no display library.
+void SetBackendFactory(BackendFactory factory);
+// Opens a backend through the factory; nullptr with an error text when none is set or it fails.
+std::unique_ptr<Backend> OpenBackend(std::string& error);
 
 }  // namespace tw

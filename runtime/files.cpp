@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "runtime/runtime.h"
 #include "runtime/services.h"
+#include "runtime/services_api.h"
 
 namespace tw {
 namespace {

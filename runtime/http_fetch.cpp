@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "runtime/runtime.h"
+#include "runtime/services_api.h"
 #include "runtime/services.h"
 
 namespace tw {

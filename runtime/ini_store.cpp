@@ -35,8 +35,8 @@
 #include <vector>
 
 #include "runtime/gbk.h"
-#include "runtime/runtime.h"
 #include "runtime/services.h"
+#include "runtime/services_api.h"
 
 namespace tw {
 namespace {

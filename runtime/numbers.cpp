@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "runtime/gbk.h"
-#include "runtime/runtime.h"
+#include "runtime/services_api.h"
 
 namespace tw {
 namespace {

@@ -2,7 +2,7 @@
 // at the start of a run and never reseeded, so every run repeats the same sequence.
 #include <cstdint>
 
-#include "runtime/runtime.h"
+#include "runtime/services_api.h"
 #include "runtime/services.h"
 
 namespace tw {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "runtime/runtime.h"
+#include "runtime/services_api.h"
 #include "runtime/services.h"
 
 namespace tw {

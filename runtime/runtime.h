@@ -1,5 +1,6 @@
-// The window runtime: everything the game calls. Windows are named by their template's name
-// ("HallWindow"), controls by their unit name ("按钮EX1"). Texts are UTF-8.
+// The window runtime: everything the game calls, the services (services_api.h) included.
+// Windows are named by their template's name ("HallWindow"), controls by their unit name
+// ("按钮EX1"). Texts are UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +11,13 @@
 
 #include "kit/property.h"
 #include "kit/template.h"
+#include "runtime/services_api.h"
 
 namespace tw {
 
 using WindowId = std::string_view;
 
-// ---- Start and end of the program -----------------------------------------------------------
+// ---- Start and end of the program ------------------------------------------------------------
 
 // Supplies the program's built-in window templates.
 using TemplateSource = std::vector<WindowTemplate> (*)();
@@ -61,7 +63,7 @@ PropertyValue ReadProperty(WindowId window, std::string_view control, Property p
 void WriteProperty(WindowId window, std::string_view control, Property property,
                    PropertyValue value);
 
-// ---- Messages, waiting, random ----------------------------------------------------------------
+// ---- Messages and waiting --------------------------------------------------------------------
 
 // An OK box without an owner, modal for the whole program: no window takes input while it is
 // open. Returns when the player closes it (1, for OK).
@@ -69,32 +71,5 @@ int ShowMessageBox(std::string_view text, int flags, std::string_view title);
 // Returns at once for 0 or less; otherwise dispatches every message but the quit request until
 // the tick count has passed start + milliseconds.
 void DelayPumpingEvents(int milliseconds);
-// min + r mod (max - min + 1), r from the program's one linear congruential generator.
-int RandomInRange(int least, int greatest);
-
-// ---- Files, numbers, network --------------------------------------------------------------------
-
-// The executable's folder, without a trailing separator.
-std::string GetRunDirectory();
-// The value of a key in an INI file (Windows profile dialect, GBK on disk). Empty when the
-// file, section or key is missing; never creates a file.
-std::string ReadIniValue(std::string_view path, std::string_view section, std::string_view key,
-                         std::string_view default_value = {});
-// Creates or replaces one key, rewriting the file atomically. Returns false (and logs once to
-// stderr) when the file could not be written; the file is then unchanged.
-bool WriteIniValue(std::string_view path, std::string_view section, std::string_view key,
-                   std::string_view value);
-// errno of the last WriteIniValue that failed (EINVAL for a refused section, key or value),
-// 0 after one that succeeded.
-int LastIniWriteError();
-// The whole file; empty when missing or unreadable.
-Bytes ReadFileBytes(std::string_view path);
-// The leading integer of a text, after folding full-width characters; 0 when there is none.
-int ToInt(std::string_view text);
-std::string ToText(double value);  // "%.13g"
-std::string ToText(int value);     // "%d"
-// A blocking HTTP GET returning the body's bytes (empty on an empty URL or a failure before any
-// byte). Dispatches no window messages while it runs.
-Bytes FetchUrlBytes(std::string_view url);
 
 }  // namespace tw

@@ -424,7 +424,7 @@ void RuntimeInit(TemplateSource templates) {
   InitRunDirectory();
   if (!CurrentBackend()) {
     std::string error;
-    std::unique_ptr<Backend> backend = CreateSdlBackend(error);
+    std::unique_ptr<Backend> backend = OpenBackend(error);
     if (!backend) FatalError(error.empty() ? "cannot open a display" : error);
     InstallBackend(std::move(backend));
   }

@@ -10,6 +10,7 @@
 
 #include "game/windows/windows.h"
 #include "kit/template.h"
+#include "platform/sdl/sdl_backend.h"
 #include "runtime/runtime.h"
 #include "runtime/testing.h"
 
@@ -45,6 +46,7 @@ void OnPresent() {
 int main(int argc, char** argv) {
   if (argc > 1) g_run_ms = std::atol(argv[1]);
   tw::SetPresentHook(OnPresent);
+  tw::SetBackendFactory(tw::CreateSdlBackend);
   tw::RuntimeInit(Templates);
   tw::LoadFirstWindow(tw::BattleWindow);
   tw::RunMessageLoop();

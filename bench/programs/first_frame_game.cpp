@@ -4,11 +4,13 @@
 #include <cstdlib>
 
 #include "game/program.h"
+#include "platform/sdl/sdl_backend.h"
 #include "runtime/testing.h"
 
 int main() {
   // _Exit, not exit: the floor does not tear SDL down either, and teardown is not start-up.
   tw::SetPresentHook([] { std::_Exit(0); });
+  tw::SetBackendFactory(tw::CreateSdlBackend);
   tw::ProgramMain();
   // Reaching this means no frame was ever presented.
   return 1;

@@ -11,6 +11,7 @@
 
 #include "game/globals.h"
 #include "game/windows/windows.h"
+#include "platform/sdl/sdl_backend.h"
 #include "runtime/runtime.h"
 #include "runtime/testing.h"
 
@@ -24,6 +25,7 @@ Clock::time_point g_last_present;
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
   tw::SetPresentHook([] { g_last_present = Clock::now(); });
+  tw::SetBackendFactory(tw::CreateSdlBackend);
   tw::RuntimeInit(tw::GameWindowTemplates);
   tw::InitGlobals();
   tw::LoadFirstWindow(tw::StartWindow);

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/x11_errors.h"
 
 namespace tw {

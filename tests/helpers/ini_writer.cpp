@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/runtime.h"
+#include "runtime/services_api.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/runtime.h"
+#include "runtime/services_api.h"
 #include "runtime/services.h"
 #include "tests/common/temp_dir.h"
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "runtime/gbk.h"
-#include "runtime/runtime.h"
+#include "runtime/services_api.h"
 #include "tests/common/temp_dir.h"
 
 extern char** environ;

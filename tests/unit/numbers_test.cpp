@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "runtime/runtime.h"
+#include "runtime/services_api.h"
 
 namespace tw {
 namespace {

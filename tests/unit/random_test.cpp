@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "runtime/runtime.h"
+#include "runtime/services_api.h"
 #include "runtime/services.h"
 
 namespace tw {

@@ -1,0 +1,46 @@
+// The runtime's services: run directory, INI profile store, file bytes, numbers as text, HTTP
+// and random. They know no window and no control, so they build and test on their own; the
+// window runtime (runtime.h) builds on them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw {
+
+// The same alias as the kit's: a file's, a body's or a picture's raw bytes.
+using Bytes = std::vector<std::uint8_t>;
+
+// The executable's folder, without a trailing separator.
+std::string GetRunDirectory();
+
+// The value of a key in an INI file (Windows profile dialect, GBK on disk). Empty when the
+// file, section or key is missing; never creates a file.
+std::string ReadIniValue(std::string_view path, std::string_view section, std::string_view key,
+                         std::string_view default_value = {});
+// Creates or replaces one key, rewriting the file atomically. Returns false (and logs once to
+// stderr) when the file could not be written; the file is then unchanged.
+bool WriteIniValue(std::string_view path, std::string_view section, std::string_view key,
+                   std::string_view value);
+// errno of the last WriteIniValue that failed (EINVAL for a refused section, key or value),
+// 0 after one that succeeded.
+int LastIniWriteError();
+
+// The whole file; empty when missing or unreadable.
+Bytes ReadFileBytes(std::string_view path);
+
+// The leading integer of a text, after folding full-width characters; 0 when there is none.
+int ToInt(std::string_view text);
+std::string ToText(double value);  // "%.13g"
+std::string ToText(int value);     // "%d"
+
+// A blocking HTTP GET returning the body's bytes (empty on an empty URL or a failure before any
+// byte). Dispatches no window messages while it runs.
+Bytes FetchUrlBytes(std::string_view url);
+
+// min + r mod (max - min + 1), r from the program's one linear congruential generator.
+int RandomInRange(int least, int greatest);
+
+}  // namespace tw

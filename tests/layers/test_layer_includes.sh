@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Each layer includes only what lies below it: the services no window or kit, the kit no
+# runtime, platform or SDL, the backends' shared part no SDL, the game no platform (but the
+# executable's entry, which picks the backend) and no third-party header.
+# Usage: test_layer_includes.sh <cmake> <build folder> <source folder> ...
+set -uo pipefail
+cd "$3" || exit 1
+status=0
+# forbid <what> <pattern> <file>...: fails on every include line of the files matching pattern.
+forbid() {
+  local what=$1 pattern=$2
+  shift 2
+  local hits
+  hits=$(grep -HnE "^#include [<\"]($pattern)" "$@" 2>/dev/null)
+  [[ -z $hits ]] || { echo "FAIL: $what:"; echo "$hits"; status=1; }
+}
+services=$(ls runtime/*.h runtime/*.cpp | grep -vE '/(window_[^/]*\.cpp|runtime\.h|testing\.h)$')
+forbid "services include a window or kit header" 'kit/|platform/|game/|runtime/(runtime|testing)\.h' $services
+forbid "the kit includes a layer above it or SDL" 'runtime/|platform/|game/|SDL' kit/*
+forbid "the backend interface or headless backend includes SDL or X11" 'runtime/|game/|SDL|X11/' \
+  platform/*.* platform/headless/*
+forbid "the runtime includes the game or SDL" 'game/|SDL' runtime/*
+game=$(find game -name '*.h' -o -name '*.cpp' | grep -v '^game/main\.cpp$')
+forbid "the game includes a backend or a third-party header" \
+  'platform/|SDL|X11/|curl/|jpeglib|png\.h|gif_lib|iconv|ft2build|freetype|fontconfig' $game
+((status == 0)) && echo "PASS: every layer includes only what lies below it"
+exit $status
