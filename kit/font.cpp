@@ -1,7 +1,9 @@
 #include "kit/font.h"
 
-#include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
 
 #include <algorithm>
 #include <cmath>
@@ -29,14 +31,32 @@ struct Mask {
   std::vector<std::uint8_t> glow;  // (w + 2r) * (h + 2r)
 };
 
+// One glyph as FreeType rendered it: 8-bit coverage, placed relative to the pen on the baseline.
+struct Glyph {
+  int left = 0, top = 0;  // bitmap offset: right of the pen, up from the baseline
+  int width = 0, rows = 0;
+  FT_Pos advance = 0;  // 26.6 pixels
+  std::vector<std::uint8_t> coverage;
+};
+
+// One face at one pixel size with the line metrics every layout uses: whole pixels, rounded up
+// from the scaled font units the way text has always been placed here.
+struct SizedFace {
+  FT_Face face = nullptr;
+  int ascent = 0;     // baseline below the line's top
+  int height = 0;     // ascender to descender
+  int line_skip = 0;  // the font's own line spacing
+  std::unordered_map<FT_UInt, Glyph> glyphs;
+};
+
 struct FontState {
   bool ready = false;
-  bool ttf_started = false;
   bool fontconfig_started = false;
   bool lookup_failed = false;  // the last InitFonts found no usable face
+  FT_Library library = nullptr;
   std::string file;
   int index = 0;
-  std::map<int, TTF_Font*> fonts;  // by pixel size
+  std::map<int, SizedFace> faces;  // by pixel size; a size that failed to open has no face
   std::unordered_map<std::string, Mask> masks;
 };
 
@@ -55,16 +75,86 @@ bool EnsureFonts() {
   return InitFonts(error);
 }
 
-TTF_Font* FontAt(int size) {
+int CeilPixels(FT_Pos value) {
+  return static_cast<int>((value + 63) & -64) / 64;
+}
+int FloorPixels(FT_Pos value) {
+  return static_cast<int>(value & -64) / 64;
+}
+
+// Opens the face at a pixel size; false (and nothing kept) when FreeType cannot.
+bool OpenSized(FT_Library library, const std::string& file, int index, int size,
+               SizedFace& sized) {
+  FT_Face face = nullptr;
+  if (FT_New_Face(library, file.c_str(), index, &face) != 0) return false;
+  // Points at 72 dpi: the size in pixels.
+  if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size) * 64, 0, 0) != 0) {
+    FT_Done_Face(face);
+    return false;
+  }
+  sized.face = face;
+  if (FT_IS_SCALABLE(face)) {
+    const FT_Fixed scale = face->size->metrics.y_scale;
+    sized.ascent = CeilPixels(FT_MulFix(face->ascender, scale));
+    sized.height = CeilPixels(FT_MulFix(face->ascender - face->descender, scale));
+    sized.line_skip = CeilPixels(FT_MulFix(face->height, scale));
+  } else {
+    sized.ascent = CeilPixels(face->size->metrics.ascender);
+    sized.height = CeilPixels(face->size->metrics.height);
+    sized.line_skip = sized.height;
+  }
+  return true;
+}
+
+SizedFace* FaceAt(int size) {
   if (!EnsureFonts()) return nullptr;
   size = std::clamp(size, kMinFontSize, kMaxFontSize);
   FontState& state = State();
-  auto found = state.fonts.find(size);
-  if (found != state.fonts.end()) return found->second;
-  TTF_Font* font = TTF_OpenFontIndex(state.file.c_str(), size, state.index);
-  if (font) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-  state.fonts[size] = font;  // a failed size stays null and is not retried
-  return font;
+  auto found = state.faces.find(size);
+  if (found != state.faces.end()) return found->second.face ? &found->second : nullptr;
+  SizedFace& sized = state.faces[size];  // a failed size stays empty and is not retried
+  return OpenSized(state.library, state.file, state.index, size, sized) ? &sized : nullptr;
+}
+
+// The glyph for a character, rendered once per size: light hinting (vertical only), 8-bit
+// anti-aliased coverage; a face's own bitmap strike counts as full coverage where it is set.
+const Glyph& GlyphOf(SizedFace& sized, std::uint32_t code_point) {
+  const FT_UInt index = FT_Get_Char_Index(sized.face, code_point);
+  auto found = sized.glyphs.find(index);
+  if (found != sized.glyphs.end()) return found->second;
+  Glyph& glyph = sized.glyphs[index];
+  constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT;
+  // The pen moves by the unhinted advance (16.16, rounded to 26.6): light hinting leaves the
+  // horizontal alone, so Latin text keeps its fractional spacing.
+  FT_Fixed advance = 0;
+  if (FT_Get_Advance(sized.face, index, kLoadFlags, &advance) == 0) {
+    glyph.advance = (advance + 512) >> 10;
+  }
+  FT_GlyphSlot slot = sized.face->glyph;
+  if (FT_Load_Glyph(sized.face, index, kLoadFlags) != 0) return glyph;
+  if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
+      FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0) {
+    return glyph;
+  }
+  const FT_Bitmap& bitmap = slot->bitmap;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+    return glyph;
+  }
+  glyph.left = slot->bitmap_left;
+  glyph.top = slot->bitmap_top;
+  glyph.width = static_cast<int>(bitmap.width);
+  glyph.rows = static_cast<int>(bitmap.rows);
+  glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.rows);
+  for (int y = 0; y < glyph.rows; ++y) {
+    const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+    for (int x = 0; x < glyph.width; ++x) {
+      std::uint8_t value = bitmap.pixel_mode == FT_PIXEL_MODE_GRAY
+                               ? row[x]
+                               : ((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0);
+      glyph.coverage[static_cast<size_t>(y) * glyph.width + x] = value;
+    }
+  }
+  return glyph;
 }
 
 // Asks fontconfig for the Song face; fills file and index or says why not.
@@ -176,12 +266,46 @@ bool NoBreakBefore(std::uint32_t cp) {
   }
 }
 
-int MeasureLine(TTF_Font* font, std::string_view text) {
-  if (!font || text.empty()) return 0;
-  std::string line(text);
-  int w = 0, h = 0;
-  if (TTF_SizeUTF8(font, line.c_str(), &w, &h) != 0) return 0;
-  return w;
+// Where the glyphs of one line go: each pen position on a whole pixel, the box grown to hold
+// every bitmap and at least the font's height, glyph places relative to the box's top left.
+struct PlacedGlyph {
+  const Glyph* glyph;
+  int x, y;
+};
+struct LineLayout {
+  int width = 0, height = 0;
+  std::vector<PlacedGlyph> glyphs;
+};
+
+LineLayout LayOutLine(SizedFace& sized, std::string_view text) {
+  LineLayout layout;
+  FT_Pos pen = 0;
+  int min_x = 0, max_x = 0, min_y = 0, max_y = sized.height;
+  for (size_t pos = 0; pos < text.size();) {
+    const Glyph& glyph = GlyphOf(sized, NextCodePoint(text, pos));
+    const int x = FloorPixels(pen) + glyph.left;
+    const int y = sized.ascent - glyph.top;
+    layout.glyphs.push_back({&glyph, x, y});
+    min_x = std::min(min_x, x);
+    max_x = std::max(max_x, x + glyph.width);
+    min_y = std::min(min_y, y);
+    max_y = std::max(max_y, y + glyph.rows);
+    pen += glyph.advance;
+  }
+  // A line that ends in spaces is as wide as its pen went.
+  max_x = std::max(max_x, FloorPixels(pen));
+  for (PlacedGlyph& placed : layout.glyphs) {
+    placed.x -= min_x;
+    placed.y -= min_y;
+  }
+  layout.width = max_x - min_x;
+  layout.height = max_y - min_y;
+  return layout;
+}
+
+int MeasureLine(SizedFace* sized, std::string_view text) {
+  if (!sized || text.empty()) return 0;
+  return LayOutLine(*sized, text).width;
 }
 
 std::string_view TrimSpaces(std::string_view text, bool leading) {
@@ -193,7 +317,7 @@ std::string_view TrimSpaces(std::string_view text, bool leading) {
   return text;
 }
 
-void WrapParagraph(TTF_Font* font, std::string_view para, int width,
+void WrapParagraph(SizedFace* font, std::string_view para, int width,
                    std::vector<std::string>& out) {
   struct Char {
     size_t begin, end;
@@ -247,8 +371,8 @@ void Embolden(Mask& mask) {
 }
 
 const Mask* LineMask(int size, std::string_view text, bool underline) {
-  TTF_Font* font = FontAt(size);
-  if (!font || text.empty()) return nullptr;
+  SizedFace* sized = FaceAt(size);
+  if (!sized || text.empty()) return nullptr;
   FontState& state = State();
   std::string key = std::to_string(size) + (underline ? "u" : "n") + '\x1f';
   key.append(text);
@@ -256,27 +380,23 @@ const Mask* LineMask(int size, std::string_view text, bool underline) {
   if (found != state.masks.end()) return &found->second;
   if (state.masks.size() >= kMaskCacheLimit) state.masks.clear();
 
-  std::string line(text);
-  SDL_Surface* rendered = TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255});
-  if (!rendered) return nullptr;
-  SDL_Surface* surface = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(rendered);
-  if (!surface) return nullptr;
+  const LineLayout layout = LayOutLine(*sized, text);
+  if (layout.width <= 0 || layout.height <= 0) return nullptr;
   Mask mask;
-  mask.w = surface->w;
-  mask.h = surface->h;
-  mask.alpha.resize(static_cast<size_t>(mask.w) * mask.h);
-  SDL_LockSurface(surface);
-  for (int y = 0; y < mask.h; ++y) {
-    const auto* row =
-        reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) +
-                                               static_cast<size_t>(y) * surface->pitch);
-    for (int x = 0; x < mask.w; ++x) mask.alpha[static_cast<size_t>(y) * mask.w + x] = row[x] >> 24;
+  mask.w = layout.width;
+  mask.h = layout.height;
+  mask.alpha.assign(static_cast<size_t>(mask.w) * mask.h, 0);
+  for (const PlacedGlyph& placed : layout.glyphs) {
+    const Glyph& glyph = *placed.glyph;
+    for (int y = 0; y < glyph.rows; ++y) {
+      std::uint8_t* row = mask.alpha.data() + static_cast<size_t>(placed.y + y) * mask.w + placed.x;
+      const std::uint8_t* source = glyph.coverage.data() + static_cast<size_t>(y) * glyph.width;
+      // Where two glyphs touch the same pixel their coverages are or-ed, as text always was here.
+      for (int x = 0; x < glyph.width; ++x) row[x] |= source[x];
+    }
   }
-  SDL_UnlockSurface(surface);
-  SDL_FreeSurface(surface);
-  if (underline && mask.h > 0) {
-    int uy = std::min(mask.h - 1, TTF_FontAscent(font) + 1);
+  if (underline) {
+    int uy = std::min(mask.h - 1, sized->ascent + 1);
     std::fill_n(mask.alpha.begin() + static_cast<size_t>(uy) * mask.w, mask.w, 255);
   }
   if (size >= kSkin.large_text_size) Embolden(mask);
@@ -339,12 +459,12 @@ void BlendMask(Canvas& canvas, int x0, int y0, int w, int h, const std::uint8_t*
 bool InitFonts(std::string& error) {
   FontState& state = State();
   if (state.ready) return true;
-  if (!state.ttf_started) {
-    if (TTF_Init() != 0) {
-      error = std::string("cannot start the font renderer: ") + TTF_GetError();
+  if (!state.library) {
+    if (FT_Init_FreeType(&state.library) != 0) {
+      state.library = nullptr;
+      error = "cannot start the font renderer (FreeType)";
       return false;
     }
-    state.ttf_started = true;
     // Opened faces live as long as the process; they are closed on the way out so that leak
     // checkers see a clean exit.
     static bool cleanup_registered = false;
@@ -357,40 +477,32 @@ bool InitFonts(std::string& error) {
   int index = 0;
   state.lookup_failed = true;
   if (!ResolveSongFace(file, index, error)) return false;
-  TTF_Font* probe = TTF_OpenFontIndex(file.c_str(), kSkin.default_font_size, index);
-  if (!probe) {
-    error = "cannot open the font " + file + ": " + TTF_GetError();
+  SizedFace probe;
+  if (!OpenSized(state.library, file, index, kSkin.default_font_size, probe)) {
+    error = "cannot open the font " + file;
     return false;
   }
   state.lookup_failed = false;
   state.file = file;
   state.index = index;
-  state.fonts[kSkin.default_font_size] = probe;
-  TTF_SetFontHinting(probe, TTF_HINTING_LIGHT);
+  state.faces[kSkin.default_font_size] = std::move(probe);
   state.ready = true;
   return true;
 }
 
 void ShutdownFonts() {
   FontState& state = State();
-  for (auto& [size, font] : state.fonts) {
-    if (font) TTF_CloseFont(font);
+  for (auto& [size, sized] : state.faces) {
+    if (sized.face) FT_Done_Face(sized.face);
   }
-  state.fonts.clear();
+  state.faces.clear();
   state.masks.clear();
-  if (state.ttf_started) TTF_Quit();
-  state.ttf_started = false;
+  if (state.library) FT_Done_FreeType(state.library);
+  state.library = nullptr;
   state.lookup_failed = false;
   if (state.fontconfig_started) FcFini();
   state.fontconfig_started = false;
   state.ready = false;
-}
-
-const std::string& FontFile() {
-  return State().file;
-}
-int FontFaceIndex() {
-  return State().index;
 }
 
 int FontPixelSize(const Looks& looks) {
@@ -399,19 +511,19 @@ int FontPixelSize(const Looks& looks) {
 }
 
 int TextWidth(std::string_view utf8, int font_size) {
-  return MeasureLine(FontAt(font_size), utf8);
+  return MeasureLine(FaceAt(font_size), utf8);
 }
 
 int LineHeight(int font_size) {
-  TTF_Font* font = FontAt(font_size);
-  if (!font) return font_size;
-  return std::max(TTF_FontLineSkip(font), TTF_FontHeight(font));
+  SizedFace* sized = FaceAt(font_size);
+  if (!sized) return font_size;
+  return std::max(sized->line_skip, sized->height);
 }
 
 std::vector<std::string> LayoutLines(std::string_view utf8, int font_size, int width,
                                      bool word_wrap) {
   std::vector<std::string> lines;
-  TTF_Font* font = FontAt(font_size);
+  SizedFace* font = FaceAt(font_size);
   size_t pos = 0;
   while (pos <= utf8.size()) {
     size_t nl = utf8.find('\n', pos);
@@ -459,14 +571,15 @@ void DrawText(Canvas& canvas, Rect box, std::string_view utf8, const Looks& look
               std::uint32_t halo) {
   if (utf8.empty() || box.w <= 0 || box.h <= 0) return;
   const int size = FontPixelSize(looks);
-  if (!FontAt(size)) return;
+  SizedFace* sized = FaceAt(size);
+  if (!sized) return;
   const int code = static_cast<int>(looks.alignment);
   const int alignment = code >= 0 && code <= 8 ? code : 0;
   const int column = alignment / 3, row = alignment % 3;
 
   std::vector<std::string> lines = LayoutLines(utf8, size, box.w, looks.word_wrap);
   const int line_height = LineHeight(size);
-  const int font_height = TTF_FontHeight(FontAt(size));
+  const int font_height = sized->height;
   const int total = static_cast<int>(lines.size() - 1) * line_height + font_height;
   int y = row == 0 ? box.y : row == 1 ? box.y + (box.h - total) / 2 : box.y + box.h - total;
 

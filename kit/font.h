@@ -1,6 +1,6 @@
 // Text for the kit: the Song-style face that "宋体" resolves to through fontconfig, opened with
-// SDL2_ttf at each pixel size the windows ask for, and drawn into a Canvas with the kit's white
-// glow. SDL types stay inside font.cpp.
+// FreeType at each pixel size the windows ask for, and drawn into a Canvas with the kit's white
+// glow. FreeType types stay inside font.cpp.
 #pragma once
 
 #include <cstdint>
@@ -13,18 +13,14 @@
 
 namespace tw {
 
-// Starts SDL2_ttf and finds the font file for "宋体". Returns false with a message naming what is
+// Starts FreeType and finds the font file for "宋体". Returns false with a message naming what is
 // missing when no usable face with Chinese characters is installed. Safe to call again; a later
 // call after a success does nothing. The drawing functions below call it themselves on first
 // use and draw nothing when it fails.
 bool InitFonts(std::string& error);
 
-// Closes every opened size and stops SDL2_ttf.
+// Closes every opened size and stops FreeType.
 void ShutdownFonts();
-
-// The file and face index fontconfig chose (empty before a successful InitFonts).
-const std::string& FontFile();
-int FontFaceIndex();
 
 // The pixel size a control's text uses: the kit's default size when looks ask for the default
 // font, else looks.font_size held to a sane range.
