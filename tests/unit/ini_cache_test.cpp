@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "runtime/gbk.h"
-#include "runtime/runtime.h"
+#include "runtime/services_api.h"
 #include "runtime/services.h"
 #include "tests/common/temp_dir.h"
 
