@@ -1,5 +1,7 @@
 #include "game/globals.h"
 
+#include "game/store/save_store.h"
+
 namespace tw {
 
 int RoleCreatedFlag = 0;
@@ -26,6 +28,7 @@ void ResetGlobalsForTesting() {
   RoleCreatedFlag = FleeRoll = MonsterTotalHp = 0;
   PlayerAttack = PlayerDefence = MonsterAttack = MonsterDefence = MonsterKillCount = 0;
   ReleaseGlobalTexts();
+  ResetFailedSaveForTesting();
 }
 
 }  // namespace tw

@@ -1,5 +1,9 @@
 #include "game/store/save_store.h"
 
+#include <cerrno>
+#include <optional>
+#include <string>
+
 #include "runtime/runtime.h"
 
 namespace tw {
@@ -26,7 +30,54 @@ std::string ContentPath(std::string_view folder, std::string_view name) {
   if (!StaysInItsFolder(name)) return {};
   return Join(folder, name, ".tnw");
 }
+// The first failed save of the run: the file's name and why.
+struct FailedSave {
+  std::string file;
+  int error = 0;
+};
+std::optional<FailedSave> s_failed_save;
+bool s_failed_save_told = false;
+
+// Why a save failed, in words a player understands.
+std::string_view Reason(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "磁盘已满";
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return "没有写入权限";
+    case EINVAL:
+      return "名称中含有无法保存的字符";
+    default:
+      return "写入时出错";
+  }
+}
 }  // namespace
+
+bool StoreValue(std::string_view path, std::string_view section, std::string_view key,
+                std::string_view value) {
+  if (WriteIniValue(path, section, key, value)) return true;
+  if (!s_failed_save) {
+    const std::size_t slash = path.rfind('/');
+    s_failed_save = FailedSave{std::string(path.substr(slash + 1)), LastIniWriteError()};
+  }
+  return false;
+}
+
+std::string TakeFailedSaveNotice() {
+  if (!s_failed_save || s_failed_save_told) return {};
+  s_failed_save_told = true;
+  std::string text = "无法保存 " + s_failed_save->file + "：";
+  text += Reason(s_failed_save->error);
+  return text;
+}
+
+void ResetFailedSaveForTesting() {
+  s_failed_save.reset();
+  s_failed_save_told = false;
+}
 
 std::string InitFile() {
   return Join("/csh.tnw");

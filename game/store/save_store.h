@@ -20,4 +20,14 @@ std::string MapFile(std::string_view map_name);          // "/map/<name>.tnw"
 std::string MapPicture(std::string_view map_name);       // "/map/img/<name>.tnw"
 std::string MonsterFile(std::string_view monster_name);  // "/monster/<name>.tnw"
 
+// Every save the game makes: one key through the INI store. The first write of the run that
+// fails is kept, so that the player can be told once which file was not saved and why.
+bool StoreValue(std::string_view path, std::string_view section, std::string_view key,
+                std::string_view value);
+// What to tell the player about the first failed save of the run ("无法保存 js.tnw：磁盘已满"):
+// given once, at the first call after that failure; empty at every other call.
+std::string TakeFailedSaveNotice();
+// Forgets the failures of earlier runs (tests run many programs in one process).
+void ResetFailedSaveForTesting();
+
 }  // namespace tw

@@ -212,7 +212,7 @@ void OnAttackClicked() {
   kBattle.SetCaption("当前血量", ToText(player_hp - (monster_attack * 4 - player_defence * 3)));
 
   // 9. The player's hit points are saved after every press.
-  WriteIniValue(RoleFile(), "属性", "当前血量", kBattle.Caption("当前血量"));
+  StoreValue(RoleFile(), "属性", "当前血量", kBattle.Caption("当前血量"));
 
   // 10. Both sides' labels and bars, the player's from the hit points just saved.
   RefreshBattleStats();
@@ -223,6 +223,11 @@ void OnAttackClicked() {
     GrantBattleReward();
     EndBattle();
   }
+
+  // The hit points, the reward or the kill may not have been stored. Only here, with nothing of
+  // the attack left to do: the box dispatches messages, and the reward must not be cut in two.
+  // The hall stands behind every battle while the program goes on.
+  TellOfFailedSave(HallWindow);
 }
 
 void GrantBattleReward() {
@@ -241,7 +246,7 @@ void GrantBattleReward() {
   // 3. The experience shown in the hall plus the reward.
   const double experience = kHall.Number("当前经验");
   const double reward = ToInt(reward_text);
-  WriteIniValue(RoleFile(), "属性", "当前经验", ToText(experience + reward));
+  StoreValue(RoleFile(), "属性", "当前经验", ToText(experience + reward));
 
   // 4. The congratulations, with the reward as the monster's file states it.
   ShowMessage("恭喜你你战胜了" + monster + "获得了" + reward_text + "点经验");
@@ -256,7 +261,7 @@ void GrantBattleReward() {
   // 6. One more kill of this monster. A name of nothing but blanks reads back as no name at
   // all, so there is no key to count it under.
   if (monster.find_first_not_of(kBlanks) == std::string::npos) return;
-  WriteIniValue(KillFile(), "击杀成就", monster, ToText(static_cast<double>(MonsterKillCount) + 1));
+  StoreValue(KillFile(), "击杀成就", monster, ToText(static_cast<double>(MonsterKillCount) + 1));
 }
 
 void OnFleeClicked() {

@@ -74,18 +74,18 @@ WindowTemplate CreateRoleWindowTemplate() {
 void OnCreateRoleConfirmed() {
   // 1. The class; with neither radio button checked the role file keeps what it holds.
   if (kRoleCreation.Checked("单选框EX1")) {
-    WriteIniValue(RoleFile(), "个人信息", "职业", "战士");
+    StoreValue(RoleFile(), "个人信息", "职业", "战士");
   } else if (kRoleCreation.Checked("单选框EX2")) {
-    WriteIniValue(RoleFile(), "个人信息", "职业", "法师");
+    StoreValue(RoleFile(), "个人信息", "职业", "法师");
   }
 
   // 2. The QQ number and 3. the role's name, exactly as typed.
-  WriteIniValue(RoleFile(), "个人信息", "QQ", kRoleCreation.Content("编辑框EX1"));
-  WriteIniValue(RoleFile(), "个人信息", "角色名", kRoleCreation.Content("编辑框EX2"));
+  StoreValue(RoleFile(), "个人信息", "QQ", kRoleCreation.Content("编辑框EX1"));
+  StoreValue(RoleFile(), "个人信息", "角色名", kRoleCreation.Content("编辑框EX2"));
 
   // 4. Everything else a new role starts with.
   for (const StartingValue& v : kStartingValues) {
-    WriteIniValue(v.file(), v.section, v.key, v.value);
+    StoreValue(v.file(), v.section, v.key, v.value);
   }
 
   // 5. The whole level table, replacing whatever the file held.
@@ -94,7 +94,7 @@ void OnCreateRoleConfirmed() {
   // 6. From now on the start button leads to the hall. The mark comes last, so that a role
   // whose creation was cut short (a kill, a power cut) is created again at the next start
   // instead of opening a hall with values missing.
-  WriteIniValue(InitFile(), "初始化", "完成", "2333");
+  StoreValue(InitFile(), "初始化", "完成", "2333");
 
   // 7. The figure window opens beside this one and shows the 5 gift diamonds.
   LoadWindow(FigureWindow, {}, false);
@@ -104,11 +104,14 @@ void OnCreateRoleConfirmed() {
 
   // 9. The figure window stays as the only window.
   DestroyWindowDeferred(CreateRoleWindow);
+
+  // A role that could not be stored is worth a word to the player.
+  TellOfFailedSave(FigureWindow);
 }
 
 void WriteLevelTable() {
   for (size_t i = 0; i < kLevelNeeds.size(); ++i) {
-    WriteIniValue(LevelTable(), "升级所需经验", ToText(static_cast<int>(i + 1)), kLevelNeeds[i]);
+    StoreValue(LevelTable(), "升级所需经验", ToText(static_cast<int>(i + 1)), kLevelNeeds[i]);
   }
 }
 

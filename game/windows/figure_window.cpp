@@ -60,17 +60,20 @@ void OnFigureConfirmed() {
 
   // 2. Only a chosen figure is stored; otherwise the role keeps the one it had.
   if (figure) {
-    WriteIniValue(RoleFile(), "形象", "当前形象", *figure);
+    StoreValue(RoleFile(), "形象", "当前形象", *figure);
   }
 
   // 3. Every confirmation costs 5, taken from the balance the window shows. The balance may go
   // below zero.
   int shown = kFigureChoice.Number("金钻");
-  WriteIniValue(PurseFile(), "货币", "金钻", ToText(shown - 5.0));
+  StoreValue(PurseFile(), "货币", "金钻", ToText(shown - 5.0));
 
   // 4. Back to the hall (built afresh when it is not open), then 5. this window goes.
   LoadWindow(HallWindow, {}, false);
   DestroyWindowDeferred(FigureWindow);
+
+  // The choice, or a level-up while the hall was built, may not have been stored.
+  TellOfFailedSave(HallWindow);
 }
 
 }  // namespace tw

@@ -111,14 +111,14 @@ void RefreshExperience() {
 void LevelUp() {
   s_level_up_running = true;
   // 1. The experience starts again from nothing; what went beyond the need is lost.
-  WriteIniValue(RoleFile(), "属性", "当前经验", "0");
+  StoreValue(RoleFile(), "属性", "当前经验", "0");
   // 2. Each attribute grows by 5 % of its whole-number part; the stored text keeps the fraction.
   for (std::string_view key : {"总血量", "总魔法", "攻击", "防御"}) {
     const double v = kHall.Number(key);
-    WriteIniValue(RoleFile(), "属性", key, ToText(v + v * 0.05));
+    StoreValue(RoleFile(), "属性", key, ToText(v + v * 0.05));
   }
   // 3. One level up.
-  WriteIniValue(RoleFile(), "个人信息", "等级", ToText(kHall.Number("等级") + 1.0));
+  StoreValue(RoleFile(), "个人信息", "等级", ToText(kHall.Number("等级") + 1.0));
   // 4. The experience panel, still against the old level.
   RefreshExperience();
   // 5. The whole role panel with the new level.

@@ -4,6 +4,7 @@
 #include "game/globals.h"
 #include "game/store/save_store.h"
 #include "game/windows/template_rows.h"
+#include "game/windows/window.h"
 #include "game/windows/windows.h"
 #include "runtime/runtime.h"
 
@@ -45,6 +46,9 @@ void OnStartClicked() {
 
   // 5. The start window goes once this handler has returned.
   DestroyWindowDeferred(StartWindow);
+
+  // A level-up while the hall was built may not have been stored.
+  TellOfFailedSave(HallWindow);
 }
 
 }  // namespace tw

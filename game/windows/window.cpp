@@ -2,10 +2,18 @@
 
 #include <utility>
 
+#include "game/store/save_store.h"
+
 namespace tw {
 
 void ShowMessage(std::string_view text) {
   ShowMessageBox(text, 0, kMessageTitle);
+}
+
+void TellOfFailedSave(WindowId play_window) {
+  if (!IsWindowLoaded(play_window)) return;
+  const std::string notice = TakeFailedSaveNotice();
+  if (!notice.empty()) ShowMessage(notice);
 }
 
 std::string Window::Caption(std::string_view control) const {

@@ -6,8 +6,6 @@
 // nothing has crashed or hung, and every save file is still whole: what the game had no reason
 // to write is byte for byte what it was, and what it wrote parses back.
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +34,7 @@
 #include "runtime/services.h"
 #include "runtime/testing.h"
 #include "tests/common/loopback_http_server.h"
+#include "tests/common/without_file_override.h"
 #include "tests/support/harness.h"
 
 namespace tw {
@@ -45,6 +44,7 @@ namespace fs = std::filesystem;
 using test::HttpReply;
 using test::HttpRequest;
 using test::LoopbackHttpServer;
+using test::WithoutFileOverride;
 using testing::Harness;
 
 // The longest value a read hands over: the profile reader's buffer less its terminating zero.
@@ -271,32 +271,6 @@ long long PeakAddressSpaceBytes() {
   }
   return -1;
 }
-
-// Takes away this thread's power to read or search what its permissions forbid, which a test
-// running as root otherwise keeps: the game runs on this thread, so it meets the file the way a
-// player's own account would. Given back on destruction.
-class WithoutFileOverride {
- public:
-  WithoutFileOverride() {
-    m_header.version = _LINUX_CAPABILITY_VERSION_3;
-    m_header.pid = 0;
-    if (syscall(SYS_capget, &m_header, m_saved) != 0) return;
-    __user_cap_data_struct reduced[2];
-    std::memcpy(reduced, m_saved, sizeof reduced);
-    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
-  }
-  ~WithoutFileOverride() {
-    if (m_dropped) syscall(SYS_capset, &m_header, m_saved);
-  }
-  WithoutFileOverride(const WithoutFileOverride&) = delete;
-  WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
-
- private:
-  __user_cap_header_struct m_header{};
-  __user_cap_data_struct m_saved[2]{};
-  bool m_dropped = false;
-};
 
 bool CanOpenForReading(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,0 +1,225 @@
+// Saves that cannot be written: a read-only run folder, a read-only or a full file system. The
+// player is told once which file was not saved and why, at a moment when nothing is cut short,
+// and the game plays on with its own messages as they always are.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "game/globals.h"
+#include "game/program.h"
+#include "game/windows/windows.h"
+#include "runtime/gbk.h"
+#include "runtime/runtime.h"
+#include "runtime/testing.h"
+#include "tests/common/without_file_override.h"
+#include "tests/support/harness.h"
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Harness;
+
+constexpr const char* kVictory = "恭喜你你战胜了史莱姆获得了25点经验";
+
+enum class Folder { ReadOnly, ReadOnlyFileSystem, FullFileSystem };
+
+// The save as Player writes it; without `role_created` the player is new.
+struct Save {
+  std::string experience = "0";
+  std::string monster = "史莱姆";
+  std::string monster_hp = "100";
+  bool role_created = true;
+};
+
+// A returning player whose slime falls to the second blow, in a run folder that Spoil makes
+// refuse writes once the save is in place; the folder is given back at the end.
+class Player {
+ public:
+  explicit Player(Save save = {}) : m_save(std::move(save)) {
+    ResetGlobalsForTesting();
+    setenv("http_proxy", "http://127.0.0.1:9", 1);  // the avatar request fails at once
+    setenv("no_proxy", "", 1);
+  }
+  ~Player() {
+    m_as_a_player.reset();
+    if (m_mounted) umount2(h.RunDir().c_str(), MNT_DETACH);
+    std::error_code ignored;
+    fs::permissions(h.RunDir(), fs::perms::owner_all, ignored);
+    unsetenv("http_proxy");
+  }
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  // False, with the reason in `why`, where this machine cannot give such a folder.
+  bool Spoil(Folder folder, std::string& why) {
+    if (folder != Folder::ReadOnly) {
+      if (mount("tarnwyld-test", h.RunDir().c_str(), "tmpfs", 0, "size=256k") != 0) {
+        why = std::string("cannot mount a small file system: ") + std::strerror(errno);
+        return false;
+      }
+      m_mounted = true;
+    }
+    PutSave();
+    switch (folder) {
+      case Folder::ReadOnly:
+        fs::permissions(h.RunDir(), fs::perms::owner_read | fs::perms::owner_exec);
+        m_as_a_player.emplace();
+        if (std::ofstream(h.PathOf("/probe")).is_open()) {
+          why = "cannot make a folder read-only here";
+          return false;
+        }
+        break;
+      case Folder::ReadOnlyFileSystem:
+        if (mount(nullptr, h.RunDir().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+          why = std::string("cannot make it read-only: ") + std::strerror(errno);
+          return false;
+        }
+        break;
+      case Folder::FullFileSystem: {
+        std::ofstream filler(h.PathOf("/filler"), std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        }
+        break;
+      }
+    }
+    return true;
+  }
+
+  void PutSave() {
+    if (m_save.role_created) Put("/csh.tnw", "[初始化]\r\n完成=2333\r\n");
+    Put("/js.tnw",
+        "[个人信息]\r\n等级=1\r\n[地图]\r\n位置=新手村\r\n[属性]\r\n总血量=120\r\n当前血量=100\r\n"
+        "攻击=15\r\n防御=15\r\n当前经验=" +
+            m_save.experience + "\r\n");
+    Put("/dj.tnw", "[升级所需经验]\r\n1=100\r\n");
+    Put("/map/新手村.tnw", "[地图]\r\n怪物1=" + m_save.monster + "\r\n");
+    Put("/monster/" + m_save.monster + ".tnw",
+        "[怪物]\r\n总血量=" + m_save.monster_hp + "\r\n攻击=10\r\n防御=5\r\n[奖励]\r\n经验=25\r\n");
+  }
+
+  Harness h;
+
+ private:
+  void Put(std::string_view name, const std::string& text) { h.PutFile(name, Utf8ToGbk(text)); }
+
+  Save m_save;
+  std::optional<test::WithoutFileOverride> m_as_a_player;
+  bool m_mounted = false;
+};
+
+TEST(FailedSaveTest, OneMessageNamesTheFileAndWhyThenPlayGoesOn) {
+  struct Case {
+    const char* name;
+    Folder folder;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"read-only folder", Folder::ReadOnly, "无法保存 js.tnw：没有写入权限"},
+      {"read-only file system", Folder::ReadOnlyFileSystem, "无法保存 js.tnw：没有写入权限"},
+      {"full file system", Folder::FullFileSystem, "无法保存 js.tnw：磁盘已满"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Player p;
+    Harness& h = p.h;
+    std::string why;
+    if (!p.Spoil(c.folder, why)) {
+      std::cout << "skipped the " << c.name << ": " << why << "\n";
+      continue;
+    }
+    const std::string role_before = h.FileBytes("/js.tnw");
+    h.Then([&] { h.Press(StartWindow, "按钮EX1"); });
+    h.Then([&] { h.MouseDownOn(HallWindow, "怪物1"); });
+    h.Then([&] { h.Press(BattleWindow, "攻击"); });
+    h.Then([&] {
+      // The first blow's hit points were not stored: told once the attack is over.
+      ASSERT_EQ(h.MessageTexts(), std::vector<std::string>{c.told});
+      EXPECT_EQ(MessageLog()[0].title, "Tarnwyld");
+      EXPECT_EQ(h.Caption(BattleWindow, "怪物当前血"), "45");
+      h.Press(BattleWindow, "攻击");
+    });
+    h.Then([&] { EXPECT_FALSE(IsWindowLoaded(BattleWindow)); });
+    h.Run(ProgramMain);
+    // The reward and the kill failed as well, without a second word.
+    EXPECT_EQ(h.MessageTexts(), (std::vector<std::string>{c.told, kVictory}));
+    EXPECT_EQ(h.FileBytes("/js.tnw"), role_before);
+    EXPECT_FALSE(h.FileExists("/cj.tnw"));
+  }
+}
+
+TEST(FailedSaveTest, NewRoleIsToldAfterTheGift) {
+  Player p({.role_created = false});
+  Harness& h = p.h;
+  std::string why;
+  if (!p.Spoil(Folder::ReadOnly, why)) GTEST_SKIP() << why;
+  h.Then([&] { h.Press(StartWindow, "按钮EX1"); });
+  h.Then([&] { h.Press(CreateRoleWindow, "按钮EX1"); });
+  h.Then([&] { EXPECT_EQ(LoadedWindows(), std::vector<std::string>{FigureWindow}); });
+  h.Run(ProgramMain);
+  EXPECT_EQ(h.MessageTexts(), (std::vector<std::string>{"系统赠送5钻石，请选择您想要的形象",
+                                                        "无法保存 js.tnw：没有写入权限"}));
+  EXPECT_FALSE(h.FileExists("/csh.tnw"));
+}
+
+TEST(FailedSaveTest, LevelUpThatCannotBeStoredHappensOnce) {
+  // The experience stays at the need in the file, so every refresh inside the level-up would
+  // find a level-up due again.
+  Player p({.experience = "100"});
+  Harness& h = p.h;
+  std::string why;
+  if (!p.Spoil(Folder::ReadOnly, why)) GTEST_SKIP() << why;
+  h.Then([&] { h.Press(StartWindow, "按钮EX1"); });
+  h.Then([&] { EXPECT_TRUE(IsWindowTakingInput(HallWindow)); });
+  h.Run(ProgramMain);
+  EXPECT_EQ(h.MessageTexts(), (std::vector<std::string>{"恭喜你升至1级冒险之路永无止境，继续努力吧",
+                                                        "无法保存 js.tnw：没有写入权限"}));
+}
+
+TEST(FailedSaveTest, NothingIsToldOnceTheProgramIsEnding) {
+  // The program is told to end while the victory message is up: no box may keep it alive.
+  Player p({.monster_hp = "10"});
+  Harness& h = p.h;
+  std::string why;
+  if (!p.Spoil(Folder::ReadOnly, why)) GTEST_SKIP() << why;
+  h.auto_close_messages = false;
+  h.Then([&] { h.Press(StartWindow, "按钮EX1"); });
+  h.Then([&] { h.MouseDownOn(HallWindow, "怪物1"); });
+  h.Then([&] { h.Press(BattleWindow, "攻击"); });
+  h.Then([&] { EXPECT_TRUE(IsMessageBoxOpen()); });
+  h.Run(ProgramMain);
+  EXPECT_EQ(h.MessageTexts(), std::vector<std::string>{kVictory});
+}
+
+TEST(FailedSaveTest, NameThatCannotBeAKeyIsToldAfterTheVictory) {
+  // "=" would split the kill's line in two: the store refuses the name.
+  Player p({.monster = "史=莱姆", .monster_hp = "10"});
+  Harness& h = p.h;
+  p.PutSave();
+  h.Then([&] { h.Press(StartWindow, "按钮EX1"); });
+  h.Then([&] { h.MouseDownOn(HallWindow, "怪物1"); });
+  h.Then([&] { h.Press(BattleWindow, "攻击"); });
+  h.Then([&] { EXPECT_TRUE(IsWindowTakingInput(HallWindow)); });
+  h.Run(ProgramMain);
+  EXPECT_EQ(h.MessageTexts(),
+            (std::vector<std::string>{"恭喜你你战胜了史=莱姆获得了25点经验",
+                                      "无法保存 cj.tnw：名称中含有无法保存的字符"}));
+  EXPECT_EQ(ReadIniValue(h.PathOf("/js.tnw"), "属性", "当前经验"), "25");
+}
+
+}  // namespace
+}  // namespace tw
