@@ -32,9 +32,10 @@ png32() {
 }
 
 jpeg "$src/start_background.svg" 850 443 "$out/start_background.jpg"
-jpeg "$src/figure_1.svg" 434 543 "$out/figure_1.jpg" 90
-jpeg "$src/figure_2.svg" 434 543 "$out/figure_2.jpg" 90
-jpeg "$src/figure_3.svg" 434 543 "$out/figure_3.jpg" 90
+# Figures are drawn at the proportions of the 128 x 200 boxes that show them.
+jpeg "$src/figure_1.svg" 320 500 "$out/figure_1.jpg" 90
+jpeg "$src/figure_2.svg" 320 500 "$out/figure_2.jpg" 90
+jpeg "$src/figure_3.svg" 320 500 "$out/figure_3.jpg" 90
 jpeg "$src/battle_background.svg" 750 469 "$out/battle_background.jpg"
 
 # The hall background is large; a palette-free PNG of a smooth painting stays well
