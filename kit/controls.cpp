@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <map>
-#include <mutex>
+
+#include "kit/hash.h"
 
 #include "kit/skin.h"
 
@@ -96,9 +96,15 @@ struct PropertyEntry {
   void (*set)(Control&, const PropertyValue&, std::uint64_t now_ms);
 };
 
+// What the box shows: stretched to the box in FitMode 1, at its own size otherwise.
+void ShowPicture(Control& c) {
+  const bool stretched = c.fit_mode == 1;
+  c.picture = PictureForBox(c.picture_bytes, stretched ? c.rect.w : 0, stretched ? c.rect.h : 0);
+}
+
 void SetPicture(Control& c, Bytes bytes, std::uint64_t now_ms) {
   c.picture_bytes = std::move(bytes);
-  c.picture = DecodeShared(c.picture_bytes);
+  ShowPicture(c);
   c.animation_start_ms = now_ms;
 }
 
@@ -135,7 +141,12 @@ const std::array<PropertyEntry, 11> kProperties{{
      }},
     {Property::FitMode, Bit(ControlKind::PictureEx),
      [](const Control& c) -> PropertyValue { return c.fit_mode; },
-     [](Control& c, const PropertyValue& v, std::uint64_t) { c.fit_mode = ValueToInt(v); }},
+     [](Control& c, const PropertyValue& v, std::uint64_t) {
+       const int mode = ValueToInt(v);
+       const bool was_stretched = c.fit_mode == 1;
+       c.fit_mode = mode;
+       if ((mode == 1) != was_stretched) ShowPicture(c);
+     }},
     {Property::Animate, Bit(ControlKind::PictureEx),
      [](const Control& c) -> PropertyValue { return c.animate; },
      [](Control& c, const PropertyValue& v, std::uint64_t now_ms) {
@@ -225,21 +236,31 @@ std::string CleanTypedText(std::string_view text) {
 
 }  // namespace
 
-std::shared_ptr<const Picture> DecodeShared(const Bytes& bytes) {
+std::shared_ptr<const Picture> PictureForBox(const Bytes& bytes, int width, int height) {
   if (bytes.empty()) return nullptr;
-  // Windows built from the same template carry the same pictures; decode each once.
-  std::uint64_t hash = 1469598103934665603ULL;
-  for (std::uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ULL;
-  static std::mutex mutex;
-  static std::map<std::pair<std::uint64_t, size_t>, std::weak_ptr<const Picture>> cache;
-  std::lock_guard lock(mutex);
-  auto key = std::make_pair(hash, bytes.size());
-  if (auto found = cache.find(key); found != cache.end()) {
-    if (auto picture = found->second.lock()) return picture;
+  // Windows built from the same template carry the same pictures in the same boxes: decode and
+  // scale each once while some box shows it. An entry is found by its hash and trusted only
+  // when its bytes are the same; entries whose picture no box shows any more are dropped.
+  struct Entry {
+    std::uint64_t hash;
+    int width, height;
+    Bytes bytes;
+    std::weak_ptr<const Picture> picture;
+  };
+  static std::vector<Entry> cache;
+  std::erase_if(cache, [](const Entry& e) { return e.picture.expired(); });
+  const std::uint64_t hash = Fnv1a(bytes);
+  for (const Entry& e : cache) {
+    if (e.hash == hash && e.width == width && e.height == height && e.bytes == bytes) {
+      if (auto picture = e.picture.lock()) return picture;
+    }
   }
-  auto picture = std::make_shared<const Picture>(DecodePicture(bytes));
-  if (picture->Empty()) return nullptr;
-  cache[key] = picture;
+  Picture decoded = DecodePicture(bytes, width, height);
+  if (decoded.Empty()) return nullptr;
+  if (width > 0 && height > 0) decoded = ScalePicture(decoded, width, height);
+  if (decoded.Empty()) return nullptr;
+  auto picture = std::make_shared<const Picture>(std::move(decoded));
+  cache.push_back({hash, width, height, bytes, picture});
   return picture;
 }
 
@@ -248,7 +269,7 @@ Form::Form(const WindowTemplate& tpl, std::uint64_t now_ms)
       m_width(tpl.width),
       m_height(tpl.height),
       m_title_text(tpl.title_text),
-      m_background(DecodeShared(tpl.background_picture)) {
+      m_background(PictureForBox(tpl.background_picture, tpl.width, tpl.height)) {
   m_controls.reserve(tpl.units.size());
   for (const UnitTemplate& unit : tpl.units) {
     Control c;

@@ -38,7 +38,7 @@ struct Control {
   Handler on_mouse_down = nullptr;
 
   // Derived and interaction state.
-  std::shared_ptr<const Picture> picture;  // decoded from picture_bytes when written
+  std::shared_ptr<const Picture> picture;  // picture_bytes as the box shows them (see FitMode)
   std::uint64_t animation_start_ms = 0;    // when the picture became visible (frame 0)
   bool hover = false;
   bool pressed = false;              // a button held down by the left button
@@ -70,7 +70,8 @@ class Form {
   int Width() const { return m_width; }
   int Height() const { return m_height; }
   const std::string& TitleText() const { return m_title_text; }
-  // The decoded background picture; empty when the template has none or it does not decode.
+  // The background picture stretched to the window; empty when the template has none or it does
+  // not decode.
   const Picture& Background() const {
     static const Picture kNone;
     return m_background ? *m_background : kNone;
@@ -159,7 +160,8 @@ class Form {
   Rect TitleBarRect() const { return {0, 0, m_width, kTitleBarHeight}; }
 };
 
-// Decoded pictures are shared between controls that hold the same bytes.
-std::shared_ptr<const Picture> DecodeShared(const Bytes& bytes);
+// The picture of these bytes stretched to width x height (0 x 0: at its own size), shared
+// between the boxes that show the same bytes at the same size; null when it does not decode.
+std::shared_ptr<const Picture> PictureForBox(const Bytes& bytes, int width, int height);
 
 }  // namespace tw

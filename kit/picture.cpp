@@ -19,9 +19,10 @@ namespace {
 
 // Pictures come from the network and from content files, so every decoder must treat its input as
 // hostile: sizes are checked against these before anything proportional to them is allocated.
-bool SizeAllowed(long long width, long long height) {
-  return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
-         width * height <= kMaxPicturePixels;
+bool SizeAllowed(long long width, long long height, long long max_side = kMaxPictureSide,
+                 long long max_pixels = kMaxPicturePixels) {
+  return width > 0 && height > 0 && width <= max_side && height <= max_side &&
+         width * height <= max_pixels;
 }
 
 bool StartsWith(std::span<const std::uint8_t> bytes, std::initializer_list<std::uint8_t> magic) {
@@ -36,15 +37,26 @@ std::uint32_t Argb(unsigned a, unsigned r, unsigned g, unsigned b) {
 // JPEG
 
 // A progressive file can repeat scans over the whole picture without end; real encoders write a
-// dozen or so, so a few hundred means a hostile file that would only burn time.
+// dozen or so. Each scan walks every block of the picture, so the scans allowed shrink as the
+// picture grows: a budget of block visits, but never fewer than real encoders need.
 constexpr int kMaxJpegScans = 500;
-// libjpeg's own working memory (the coefficient buffer of a progressive picture): a CMYK picture
-// of the largest allowed size needs 512 MB; past that a file is lying about its sampling.
-constexpr long kMaxJpegWorkingMemory = 600L * 1024 * 1024;
+constexpr int kMinJpegScans = 32;
+constexpr long long kJpegBlockVisits = 10'000'000;
+// libjpeg's own working memory, above all the coefficient buffer that a progressive or
+// multi-scan file needs for its whole area (128 bytes a block): enough for a 16-megapixel photo
+// in the usual 4:2:0 sampling or 8 megapixels in full colour; a file that needs more is refused
+// before it costs anything.
+constexpr long kMaxJpegWorkingMemory = 64L * 1024 * 1024;
 
 struct JpegErrors {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
+};
+
+// The progress hook's own state rides behind libjpeg's structure.
+struct JpegProgressState {
+  jpeg_progress_mgr manager;
+  int max_scans = kMaxJpegScans;
 };
 
 [[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
@@ -55,8 +67,9 @@ struct JpegErrors {
 void JpegOutputMessage(j_common_ptr) {}
 
 void JpegProgress(j_common_ptr cinfo) {
+  const auto* state = reinterpret_cast<const JpegProgressState*>(cinfo->progress);
   if (cinfo->is_decompressor &&
-      reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
+      reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > state->max_scans) {
     cinfo->err->msg_code = 0;
     cinfo->err->error_exit(cinfo);
   }
@@ -75,18 +88,28 @@ void CmykRowToArgb(std::uint8_t* row, int width, bool inverted) {
   }
 }
 
+// The smallest of libjpeg's scales (M/8) at which the picture still covers the fill size.
+unsigned JpegScaleNumerator(long long width, long long height, int fill_width, int fill_height) {
+  if (fill_width <= 0 || fill_height <= 0) return 8;
+  for (unsigned m = 1; m < 8; ++m) {
+    if ((width * m + 7) / 8 >= fill_width && (height * m + 7) / 8 >= fill_height) return m;
+  }
+  return 8;
+}
+
 // Everything libjpeg may jump out of lives in this function, which owns no C++ object: the jump
 // skips nothing that needs destroying. The picture is filled through the pointer.
-void DecodeJpegInto(std::span<const std::uint8_t> bytes, Picture* picture) {
+void DecodeJpegInto(std::span<const std::uint8_t> bytes, int fill_width, int fill_height,
+                    Picture* picture) {
   jpeg_decompress_struct cinfo;
   JpegErrors errors;
-  jpeg_progress_mgr progress;
+  JpegProgressState progress;
   std::memset(&cinfo, 0, sizeof cinfo);
-  std::memset(&progress, 0, sizeof progress);
+  std::memset(&progress.manager, 0, sizeof progress.manager);
   cinfo.err = jpeg_std_error(&errors.manager);
   errors.manager.error_exit = JpegErrorExit;
   errors.manager.output_message = JpegOutputMessage;
-  progress.progress_monitor = JpegProgress;
+  progress.manager.progress_monitor = JpegProgress;
 
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&cinfo);
@@ -95,13 +118,23 @@ void DecodeJpegInto(std::span<const std::uint8_t> bytes, Picture* picture) {
   }
   jpeg_create_decompress(&cinfo);
   cinfo.mem->max_memory_to_use = kMaxJpegWorkingMemory;
-  cinfo.progress = &progress;
+  cinfo.progress = &progress.manager;
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK ||
-      !SizeAllowed(cinfo.image_width, cinfo.image_height)) {
+      !SizeAllowed(cinfo.image_width, cinfo.image_height, kMaxJpegSide, kMaxJpegPixels)) {
     jpeg_destroy_decompress(&cinfo);
     return;
   }
+  long long blocks = 0;
+  for (int i = 0; i < cinfo.num_components; ++i) {
+    blocks += static_cast<long long>(cinfo.comp_info[i].width_in_blocks) *
+              cinfo.comp_info[i].height_in_blocks;
+  }
+  progress.max_scans = static_cast<int>(
+      std::clamp(kJpegBlockVisits / std::max(1LL, blocks), 0LL + kMinJpegScans, 0LL + kMaxJpegScans));
+  cinfo.scale_num = JpegScaleNumerator(cinfo.image_width, cinfo.image_height, fill_width,
+                                       fill_height);
+  cinfo.scale_denom = 8;
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   // Ask libjpeg for the bytes of a 0xAARRGGBB word in memory order, so rows land in place.
   if (cmyk) {
@@ -109,6 +142,12 @@ void DecodeJpegInto(std::span<const std::uint8_t> bytes, Picture* picture) {
   } else {
     cinfo.out_color_space =
         std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+  }
+  // Refused before jpeg_start_decompress, which already reads every scan of a progressive file.
+  jpeg_calc_output_dimensions(&cinfo);
+  if (!SizeAllowed(cinfo.output_width, cinfo.output_height)) {
+    jpeg_destroy_decompress(&cinfo);
+    return;
   }
   jpeg_start_decompress(&cinfo);
   const int width = static_cast<int>(cinfo.output_width);
@@ -139,9 +178,9 @@ void DecodeJpegInto(std::span<const std::uint8_t> bytes, Picture* picture) {
   jpeg_destroy_decompress(&cinfo);
 }
 
-Picture DecodeJpeg(std::span<const std::uint8_t> bytes) {
+Picture DecodeJpeg(std::span<const std::uint8_t> bytes, int fill_width, int fill_height) {
   Picture picture;
-  DecodeJpegInto(bytes, &picture);
+  DecodeJpegInto(bytes, fill_width, fill_height, &picture);
   if (picture.frames.empty()) return {};
   return picture;
 }
@@ -191,7 +230,7 @@ Picture DecodePng(std::span<const std::uint8_t> bytes) {
 
 // Every frame is kept whole, so a long animation on a large screen adds up quickly: frames past
 // this much memory are dropped, as are frames past a count no real animation reaches.
-constexpr size_t kMaxGifFrameBytes = 256u * 1024 * 1024;
+constexpr size_t kMaxGifFrameBytes = 64u * 1024 * 1024;
 constexpr size_t kMaxGifFrames = 10000;
 // LZW packs a huge area into few bytes; this bounds the time spent decoding rasters in total.
 constexpr long long kMaxGifDecodedPixels = 4 * kMaxPicturePixels;
@@ -383,8 +422,8 @@ Picture DecodeGif(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-Picture DecodePicture(std::span<const std::uint8_t> bytes) {
-  if (StartsWith(bytes, {0xFF, 0xD8})) return DecodeJpeg(bytes);
+Picture DecodePicture(std::span<const std::uint8_t> bytes, int fill_width, int fill_height) {
+  if (StartsWith(bytes, {0xFF, 0xD8})) return DecodeJpeg(bytes, fill_width, fill_height);
   if (StartsWith(bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return DecodePng(bytes);
   if (StartsWith(bytes, {'G', 'I', 'F', '8'})) return DecodeGif(bytes);
   return {};
@@ -439,16 +478,68 @@ AxisTaps BuildAxisTaps(int source_size, long long box_pos, long long box_size, i
   return taps;
 }
 
+// The colour of destination pixel (dx, dy) of the stretched frame, its alpha scaled by
+// opacity_scale; 0 when no source pixel with any alpha covers it. Colours are averaged weighted
+// by their alpha, so transparent pixels lend no colour.
+std::uint32_t StretchedPixel(const Picture& picture, const std::vector<std::uint32_t>& source,
+                             const AxisTaps& xs, int dx, const AxisTaps& ys, int dy,
+                             float opacity_scale) {
+  float sum_a = 0, sum_r = 0, sum_g = 0, sum_b = 0;
+  for (int ty = ys.first[dy]; ty < ys.first[dy + 1]; ++ty) {
+    const std::uint32_t* row = source.data() + static_cast<size_t>(ys.index[ty]) * picture.width;
+    for (int tx = xs.first[dx]; tx < xs.first[dx + 1]; ++tx) {
+      const std::uint32_t p = row[xs.index[tx]];
+      const float wa = ys.weight[ty] * xs.weight[tx] * static_cast<float>(p >> 24);
+      sum_a += wa;
+      sum_r += wa * static_cast<float>((p >> 16) & 0xFF);
+      sum_g += wa * static_cast<float>((p >> 8) & 0xFF);
+      sum_b += wa * static_cast<float>(p & 0xFF);
+    }
+  }
+  if (sum_a <= 0.0f) return 0;
+  auto channel = [](float v) {
+    return static_cast<unsigned>(std::clamp(std::lround(v), 0L, 255L));
+  };
+  return Argb(channel(sum_a * opacity_scale), channel(sum_r / sum_a), channel(sum_g / sum_a),
+              channel(sum_b / sum_a));
+}
+
+bool FrameIsWhole(const Picture& picture, std::size_t frame) {
+  return frame < picture.frames.size() && picture.width > 0 && picture.height > 0 &&
+         picture.frames[frame].pixels.size() == static_cast<size_t>(picture.width) * picture.height;
+}
+
 }  // namespace
+
+Picture ScalePicture(const Picture& picture, int width, int height) {
+  if (picture.Empty() || width <= 0 || height <= 0 ||
+      static_cast<long long>(width) * height > kMaxPicturePixels) {
+    return {};
+  }
+  Picture scaled;
+  scaled.width = width;
+  scaled.height = height;
+  const AxisTaps xs = BuildAxisTaps(picture.width, 0, width, 0, width);
+  const AxisTaps ys = BuildAxisTaps(picture.height, 0, height, 0, height);
+  for (std::size_t f = 0; f < picture.frames.size(); ++f) {
+    if (!FrameIsWhole(picture, f)) return {};
+    PictureFrame frame{picture.frames[f].delay_ms, {}};
+    frame.pixels.resize(static_cast<size_t>(width) * height);
+    std::uint32_t* out = frame.pixels.data();
+    for (int dy = 0; dy < height; ++dy) {
+      for (int dx = 0; dx < width; ++dx) {
+        *out++ = StretchedPixel(picture, picture.frames[f].pixels, xs, dx, ys, dy, 1.0f);
+      }
+    }
+    scaled.frames.push_back(std::move(frame));
+  }
+  return scaled;
+}
 
 void DrawPictureStretched(Canvas& canvas, const Picture& picture, std::size_t frame, Rect box,
                           int opacity) {
-  if (frame >= picture.frames.size() || picture.width <= 0 || picture.height <= 0 || box.w <= 0 ||
-      box.h <= 0) {
-    return;
-  }
+  if (!FrameIsWhole(picture, frame) || box.w <= 0 || box.h <= 0) return;
   const std::vector<std::uint32_t>& source = picture.frames[frame].pixels;
-  if (source.size() != static_cast<size_t>(picture.width) * picture.height) return;
   opacity = std::clamp(opacity, 0, 255);
   if (opacity == 0) return;
 
@@ -461,35 +552,29 @@ void DrawPictureStretched(Canvas& canvas, const Picture& picture, std::size_t fr
                                      0LL + canvas.clip.y + canvas.clip.h});
   if (left >= right || top >= bottom) return;
 
+  // A picture already at the box's size is blended as it is: the same pixels the stretch would
+  // give, without its cost.
+  if (box.w == picture.width && box.h == picture.height && opacity == 255) {
+    for (long long y = top; y < bottom; ++y) {
+      const std::uint32_t* row = source.data() + static_cast<size_t>(y - box.y) * picture.width;
+      for (long long x = left; x < right; ++x) {
+        canvas.Blend(static_cast<int>(x), static_cast<int>(y), row[x - box.x]);
+      }
+    }
+    return;
+  }
+
   const AxisTaps xs =
       BuildAxisTaps(picture.width, box.x, box.w, static_cast<int>(left), static_cast<int>(right));
   const AxisTaps ys =
       BuildAxisTaps(picture.height, box.y, box.h, static_cast<int>(top), static_cast<int>(bottom));
   const float opacity_scale = static_cast<float>(opacity) / 255.0f;
   for (int dy = 0; dy < bottom - top; ++dy) {
-    const int y = static_cast<int>(top) + dy;
     for (int dx = 0; dx < right - left; ++dx) {
-      // Colours are averaged weighted by their alpha, so transparent pixels lend no colour.
-      float sum_a = 0, sum_r = 0, sum_g = 0, sum_b = 0;
-      for (int ty = ys.first[dy]; ty < ys.first[dy + 1]; ++ty) {
-        const std::uint32_t* row =
-            source.data() + static_cast<size_t>(ys.index[ty]) * picture.width;
-        for (int tx = xs.first[dx]; tx < xs.first[dx + 1]; ++tx) {
-          const std::uint32_t p = row[xs.index[tx]];
-          const float wa = ys.weight[ty] * xs.weight[tx] * static_cast<float>(p >> 24);
-          sum_a += wa;
-          sum_r += wa * static_cast<float>((p >> 16) & 0xFF);
-          sum_g += wa * static_cast<float>((p >> 8) & 0xFF);
-          sum_b += wa * static_cast<float>(p & 0xFF);
-        }
+      const std::uint32_t colour = StretchedPixel(picture, source, xs, dx, ys, dy, opacity_scale);
+      if (colour != 0) {
+        canvas.Blend(static_cast<int>(left) + dx, static_cast<int>(top) + dy, colour);
       }
-      if (sum_a <= 0.0f) continue;
-      auto channel = [](float v) {
-        return static_cast<unsigned>(std::clamp(std::lround(v), 0L, 255L));
-      };
-      const std::uint32_t colour = Argb(channel(sum_a * opacity_scale), channel(sum_r / sum_a),
-                                        channel(sum_g / sum_a), channel(sum_b / sum_a));
-      canvas.Blend(static_cast<int>(left) + dx, y, colour);
     }
   }
 }

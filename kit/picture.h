@@ -23,10 +23,15 @@ struct Picture {
   bool Empty() const { return frames.empty(); }
 };
 
-// Pictures whose header claims more than this are refused before anything large is allocated.
-inline constexpr int kMaxPictureSide = 16384;
-inline constexpr long long kMaxPicturePixels = 64LL * 1024 * 1024;
-
+// What a decoded picture may hold. The largest window is about 1000 x 600 and every picture is
+// shown in a box of the window, so this leaves room for pictures several times larger than
+// anything shown while keeping one at 16 MB.
+inline constexpr int kMaxPictureSide = 4096;
+inline constexpr long long kMaxPicturePixels = 4LL << 20;
+// A JPEG may claim more: libjpeg decodes it scaled down by up to 8 in each direction, so only
+// the scaled result must stay within the bounds above.
+inline constexpr int kMaxJpegSide = 16384;
+inline constexpr long long kMaxJpegPixels = 32LL << 20;
 // A GIF frame asking for 0 or 1 centiseconds stands this long instead, as browsers do: such files
 // were made for viewers that ignored the delay, and taking it literally would spin the animation.
 inline constexpr int kMinGifFrameDelayMs = 100;
@@ -35,7 +40,13 @@ inline constexpr int kMinGifFrameDelayMs = 100;
 // absurdly large input gives an empty picture; nothing crashes. A truncated JPEG keeps what
 // arrived (libjpeg paints the missing rest grey); a truncated GIF keeps the frames that arrived;
 // a PNG that libpng cannot read to its end gives an empty picture.
-Picture DecodePicture(std::span<const std::uint8_t> bytes);
+// A JPEG is decoded at the smallest of libjpeg's scales that still covers fill_width x
+// fill_height (0: at its own size); other formats always come at their own size.
+Picture DecodePicture(std::span<const std::uint8_t> bytes, int fill_width = 0, int fill_height = 0);
+
+// Every frame stretched to width x height, as DrawPictureStretched would draw it: drawn 1:1, the
+// result gives the same pixels as stretching the original. Empty for an empty picture or size.
+Picture ScalePicture(const Picture& picture, int width, int height);
 
 // Draws one frame stretched over the box (proportions not kept), blended by its alpha and the
 // given opacity (0..255), inside the canvas clip. Shrinking averages the covered area, enlarging

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits>
 #include <string>
 
 #include "runtime/services.h"
@@ -12,8 +13,9 @@
 namespace tw {
 namespace {
 
+// A file of more than limit bytes gives nothing (EFBIG).
 template <typename Buffer>
-int ReadInto(const std::string& path, Buffer& out, struct stat& info) {
+int ReadInto(const std::string& path, Buffer& out, struct stat& info, std::size_t limit) {
   out.clear();
   // Non-blocking, so that a named pipe put where a file belongs cannot stall the game.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -23,6 +25,8 @@ int ReadInto(const std::string& path, Buffer& out, struct stat& info) {
     error = errno;
   } else if (!S_ISREG(info.st_mode)) {
     error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  } else if (static_cast<std::uintmax_t>(info.st_size) > limit) {
+    error = EFBIG;
   } else {
     // Room for the whole file at once: growing chunk by chunk copied a large file over and over.
     if (info.st_size > 0) out.reserve(static_cast<std::size_t>(info.st_size));
@@ -31,6 +35,11 @@ int ReadInto(const std::string& path, Buffer& out, struct stat& info) {
       const ssize_t got = read(fd, buffer, sizeof buffer);
       if (got > 0) {
         out.insert(out.end(), buffer, buffer + got);
+        if (out.size() > limit) {  // it grew while being read
+          error = EFBIG;
+          out.clear();
+          break;
+        }
       } else if (got == 0) {
         break;
       } else if (errno != EINTR) {
@@ -47,13 +56,13 @@ int ReadInto(const std::string& path, Buffer& out, struct stat& info) {
 }  // namespace
 
 int ReadWholeFile(const std::string& path, std::string& out, struct stat& info) {
-  return ReadInto(path, out, info);
+  return ReadInto(path, out, info, std::numeric_limits<std::size_t>::max());
 }
 
 Bytes ReadFileBytes(std::string_view path) {
   Bytes bytes;
   struct stat info;
-  if (!path.empty()) ReadInto(std::string(path), bytes, info);
+  if (!path.empty()) ReadInto(std::string(path), bytes, info, kMaxPictureFileBytes);
   return bytes;
 }
 

@@ -28,7 +28,8 @@ bool WriteIniValue(std::string_view path, std::string_view section, std::string_
 // 0 after one that succeeded.
 int LastIniWriteError();
 
-// The whole file; empty when missing or unreadable.
+// The whole file; empty when missing, unreadable or larger than any picture (it reads the map
+// pictures, and a file of gigabytes must not be held in memory).
 Bytes ReadFileBytes(std::string_view path);
 
 // The leading integer of a text, after folding full-width characters; 0 when there is none.

@@ -29,6 +29,7 @@
 #include "game/program.h"
 #include "game/windows/windows.h"
 #include "kit/controls.h"
+#include "kit/hash.h"
 #include "runtime/gbk.h"
 #include "runtime/runtime.h"
 #include "runtime/services.h"
@@ -201,17 +202,17 @@ struct Entry {
   bool folder = false;
   fs::perms perms = fs::perms::none;
   std::size_t size = 0;
-  std::uint64_t digest = 0;  // FNV-1a of the bytes
+  std::uint64_t digest = 0;
   std::string bytes;         // empty above kKeptWhole
 };
 
 void ReadInto(const fs::path& path, Entry& e) {
   std::ifstream in(path, std::ios::binary);
   std::string chunk(1u << 20, '\0');
-  e.digest = 14695981039346656037ULL;
+  e.digest = kFnv1aStart;
   while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
     const std::string_view got(chunk.data(), static_cast<std::size_t>(in.gcount()));
-    for (unsigned char b : got) e.digest = (e.digest ^ b) * 1099511628211ULL;
+    e.digest = Fnv1a({reinterpret_cast<const std::uint8_t*>(got.data()), got.size()}, e.digest);
     e.size += got.size();
     if (e.size <= kKeptWhole) e.bytes.append(got);
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kit/canvas.h"
+#include "kit/controls.h"
 #include "tests/common/temp_dir.h"
 
 namespace tw {
@@ -90,6 +91,49 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegColourTest,
                            std::string name = info.param.file;
                            return name.substr(0, name.find('.'));
                          });
+
+// The same file claiming another size (its frame header rewritten); the data stays as it was.
+Bytes WithJpegSize(Bytes jpeg, int width, int height) {
+  for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<std::uint8_t>(height);
+      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<std::uint8_t>(width);
+      return jpeg;
+    }
+  }
+  ADD_FAILURE() << "no frame header";
+  return jpeg;
+}
+
+// Given the box it fills, a JPEG comes from libjpeg at the smallest of its scales (n/8) that
+// still covers the box, never larger than its own size.
+TEST(JpegTest, DecodesAtTheSmallestScaleThatFillsTheBox) {
+  const Bytes jpeg = Fixture("baseline.jpg");  // 16 x 16
+  const struct {
+    int fill_w, fill_h;
+    int width, height;
+  } cases[] = {
+      {0, 0, 16, 16}, {2, 2, 2, 2}, {4, 4, 4, 4}, {5, 4, 6, 6},
+      {4, 13, 14, 14}, {16, 16, 16, 16}, {40, 30, 16, 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fill_w) + " x " + std::to_string(c.fill_h));
+    const Picture picture = DecodePicture(jpeg, c.fill_w, c.fill_h);
+    ASSERT_FALSE(picture.Empty());
+    EXPECT_EQ(picture.width, c.width);
+    EXPECT_EQ(picture.height, c.height);
+    EXPECT_TRUE(Near(Px(picture, 0, 0, 0), kRed, 12));
+    EXPECT_TRUE(Near(Px(picture, 0, c.width - 1, c.height - 1), kWhite, 12));
+  }
+  // A JPEG too large to hold at its own size still shows, scaled down into its box.
+  const Bytes large = WithJpegSize(jpeg, 6000, 4000);
+  EXPECT_TRUE(DecodePicture(large).Empty());
+  const Picture boxed = DecodePicture(large, 288, 248);
+  EXPECT_EQ(boxed.width, 750);
+  EXPECT_EQ(boxed.height, 500);
+}
 
 TEST(JpegTest, GreyscaleBecomesOpaqueGreys) {
   const Picture picture = DecodePicture(Fixture("gray.jpg"));
@@ -268,16 +312,21 @@ bool ResetPeakResident() {
 }
 
 // Headers claiming a huge picture must be refused from the header alone: a decoder that trusted
-// them would fill a buffer of hundreds of megabytes (or fail to) before noticing.
+// them would fill a buffer of hundreds of megabytes (or fail to) before noticing. That includes
+// a progressive or CMYK JPEG whose coefficients alone would take hundreds of megabytes, even
+// when its box would take it scaled down.
 TEST(DamagedPictureTest, AbsurdSizesAreRefusedBeforeAllocating) {
-  const char* files[] = {"huge_side.jpg",   "huge_area.jpg", "huge_side.png", "huge_area.png",
-                         "huge_screen.gif", "huge_area.gif", "huge_frame.gif"};
+  const char* files[] = {"huge_side.jpg",   "huge_area.jpg",  "huge_side.png",
+                         "huge_area.png",   "huge_screen.gif", "huge_area.gif",
+                         "huge_frame.gif",  "png_bomb.png",    "lying_progressive.jpg",
+                         "lying_cmyk.jpg"};
   for (const char* file : files) {
     SCOPED_TRACE(file);
     const Bytes bytes = Fixture(file);
     const bool measured = ResetPeakResident();
     const std::optional<long> before = PeakResidentKb();
     EXPECT_TRUE(DecodePicture(bytes).Empty());
+    EXPECT_TRUE(DecodePicture(bytes, 288, 248).Empty());
     const std::optional<long> after = PeakResidentKb();
     if (measured && before && after) {
       EXPECT_LT(*after - *before, 32 * 1024);
@@ -345,6 +394,76 @@ TEST(DrawPictureStretchedTest, RespectsClipOpacityAndBadFrames) {
   DrawPictureStretched(canvas, Picture{}, 0, {0, 0, 10, 10});
   DrawPictureStretched(canvas, red, 0, {0, 0, 0, 10});
   EXPECT_EQ(canvas.At(9, 9), kWhite);
+}
+
+// A picture scaled once to its box and then blended as it is gives exactly the pixels that
+// stretching it at every repaint gave, whatever the scale and wherever the clip cuts.
+TEST(ScalePictureTest, DrawnAsItIsMatchesTheStretchedDrawing) {
+  Picture source = MakePicture(7, 5, {});
+  for (int i = 0; i < 35; ++i) {
+    const std::uint32_t alpha = i % 6 == 0 ? 0 : i % 4 == 0 ? 0x80 : 0xFF;
+    source.frames[0].pixels.push_back((alpha << 24) | static_cast<std::uint32_t>(i * 0x070503));
+  }
+  source.frames.push_back({40, std::vector<std::uint32_t>(35, kBlue)});
+  const Rect boxes[] = {{3, 2, 7, 5}, {1, 4, 3, 2}, {0, 0, 20, 13}, {5, 1, 2, 11}, {-4, -3, 30, 9}};
+  for (const Rect& box : boxes) {
+    SCOPED_TRACE(std::to_string(box.w) + " x " + std::to_string(box.h));
+    const Picture scaled = ScalePicture(source, box.w, box.h);
+    ASSERT_EQ(scaled.frames.size(), 2u);
+    EXPECT_EQ(scaled.frames[1].delay_ms, 40);
+    for (std::size_t frame : {0u, 1u}) {
+      Canvas stretched, once;
+      for (Canvas* canvas : {&stretched, &once}) {
+        canvas->Resize(24, 16);
+        canvas->FillRect({0, 0, 24, 16}, 0xFF336699);
+        canvas->clip = {2, 1, 15, 12};
+      }
+      DrawPictureStretched(stretched, source, frame, box);
+      DrawPictureStretched(once, scaled, frame, box);
+      EXPECT_EQ(once.pixels, stretched.pixels);
+    }
+  }
+  EXPECT_TRUE(ScalePicture(source, 0, 5).Empty());
+  EXPECT_TRUE(ScalePicture(Picture{}, 5, 5).Empty());
+}
+
+// Boxes of one size showing the same bytes share one picture scaled to them; other bytes of the
+// same length, another size or FitMode's own size each get their own.
+TEST(PictureBoxTest, BoxesShareWhatTheyShowAlike) {
+  const Bytes jpeg = Fixture("baseline.jpg");
+  Bytes other = jpeg;
+  other[other.size() - 3] ^= 0x01;  // same length, one byte different
+  WindowTemplate tpl;
+  tpl.width = tpl.height = 64;
+  const struct {
+    const char* name;
+    Rect rect;
+    const Bytes* bytes;
+  } units[] = {{"a", {0, 0, 8, 6}, &jpeg},
+               {"b", {10, 0, 8, 6}, &jpeg},
+               {"c", {20, 0, 8, 6}, &other},
+               {"d", {30, 0, 4, 4}, &jpeg}};
+  for (const auto& u : units) {
+    UnitTemplate unit;
+    unit.kind = ControlKind::PictureEx;
+    unit.name = u.name;
+    unit.x = u.rect.x, unit.y = u.rect.y, unit.width = u.rect.w, unit.height = u.rect.h;
+    unit.picture = *u.bytes;
+    tpl.units.push_back(unit);
+  }
+  Form form(tpl);
+  const auto shown = [&](const char* name) { return form.Find(name)->picture; };
+  ASSERT_TRUE(shown("a") && shown("c") && shown("d"));
+  EXPECT_EQ(shown("a"), shown("b"));
+  EXPECT_NE(shown("a"), shown("c"));
+  EXPECT_NE(shown("a"), shown("d"));
+  EXPECT_EQ(shown("a")->width, 8);
+  EXPECT_EQ(shown("d")->height, 4);
+
+  ASSERT_TRUE(form.Write("d", Property::FitMode, 0, 0));
+  EXPECT_EQ(shown("d")->width, 16);
+  ASSERT_TRUE(form.Write("d", Property::FitMode, 1, 0));
+  EXPECT_EQ(shown("d")->width, 4);
 }
 
 // ---------------------------------------------------------------------------------------------

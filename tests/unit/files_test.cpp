@@ -65,6 +65,26 @@ TEST(ReadFileBytes, GivesTheWholeFileOrNothing) {
   EXPECT_TRUE(ReadFileBytes("").empty());
 }
 
+// A file larger than any picture is not read at all; sparse files make the sizes free.
+TEST(ReadFileBytes, AFileLargerThanAnyPictureGivesNothing) {
+  TempDir dir;
+  const struct {
+    const char* name;
+    off_t size;
+    bool read;
+  } cases[] = {
+      {"cap.tnw", static_cast<off_t>(kMaxPictureFileBytes), true},
+      {"over.tnw", static_cast<off_t>(kMaxPictureFileBytes) + 1, false},
+      {"huge.tnw", off_t{2} << 30, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileText(dir.File(c.name), "");
+    ASSERT_EQ(truncate(dir.File(c.name).c_str(), c.size), 0);
+    EXPECT_EQ(ReadFileBytes(dir.File(c.name)).size(), c.read ? static_cast<std::size_t>(c.size) : 0u);
+  }
+}
+
 TEST(ReadFileBytes, AnUnreadableFileGivesNothing) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   TempDir dir;
