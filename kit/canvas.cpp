@@ -32,6 +32,17 @@ std::uint32_t Over(std::uint32_t dst, std::uint32_t src) {
   if (sa == 255) return src;
   if (sa == 0) return dst;
   const unsigned da = dst >> 24;
+  if (da == 255) {
+    // The usual case, an opaque destination: the same sums with a constant total, which the
+    // compiler turns from a division into a multiplication.
+    const unsigned src_weight = sa * 255, dst_weight = 255 * (255 - sa);
+    auto mix = [&](int shift) {
+      const unsigned s = (src >> shift) & 0xFF;
+      const unsigned d = (dst >> shift) & 0xFF;
+      return (s * src_weight + d * dst_weight + 65025 / 2) / 65025;
+    };
+    return 0xFF000000u | (mix(16) << 16) | (mix(8) << 8) | mix(0);
+  }
   // Both weights on a 255 * 255 scale, so an opaque destination stays exactly opaque.
   const unsigned src_weight = sa * 255;
   const unsigned dst_weight = da * (255 - sa);

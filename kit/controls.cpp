@@ -180,6 +180,12 @@ const PropertyEntry* FindEntry(const Control& control, Property property) {
 
 // ---- UTF-8 ------------------------------------------------------------------------------------
 
+// Only buttons and radio buttons look different under the pointer; a group box or a label the
+// pointer crosses needs no drawing.
+bool ShowsHover(const Control& c) {
+  return c.kind == ControlKind::ButtonEx || c.kind == ControlKind::RadiobuttonsEx;
+}
+
 bool IsContinuation(unsigned char c) {
   return (c & 0xC0) == 0x80;
 }
@@ -452,7 +458,7 @@ FormAction Form::MouseMove(int x, int y, int screen_x, int screen_y) {
     bool hover = static_cast<int>(i) == hit && m_controls[i].TakesInput();
     if (m_controls[i].hover != hover) {
       m_controls[i].hover = hover;
-      Invalidate(m_controls[i]);
+      if (ShowsHover(m_controls[i])) Invalidate(m_controls[i]);
     }
   }
   return {};
@@ -515,7 +521,7 @@ void Form::CancelInput() {
   if (m_title_press != TitlePress::None) Invalidate(TitleBarRect());
   m_title_press = TitlePress::None;
   for (Control& c : m_controls) {
-    if (c.hover) Invalidate(c);
+    if (c.hover && ShowsHover(c)) Invalidate(c);
     c.hover = false;
   }
 }

@@ -46,6 +46,12 @@ class ClipScope {
   Rect m_saved;
 };
 
+// The part of rect that drawing can change: inside the canvas and its clip. Shapes walk only
+// these pixels; each pixel's value does not depend on where the walk starts.
+Rect Drawable(const Canvas& canvas, Rect rect) {
+  return Intersect(Intersect(rect, canvas.clip), Rect{0, 0, canvas.width, canvas.height});
+}
+
 void BlendRect(Canvas& canvas, Rect rect, std::uint32_t colour) {
   canvas.FillRect(rect, colour);
 }
@@ -71,14 +77,18 @@ void RoundedFace(Canvas& canvas, Rect rect, const FaceLook& look, int radius) {
   const double r = std::clamp(radius, 0, std::min(rect.w, rect.h) / 2);
   const double half_w = rect.w / 2.0, half_h = rect.h / 2.0;
   const double cx = rect.x + half_w, cy = rect.y + half_h;
-  for (int y = rect.y; y < rect.y + rect.h; ++y) {
+  const Rect area = Drawable(canvas, rect);
+  for (int y = area.y; y < area.y + area.h; ++y) {
     std::uint32_t fill = FaceRow(look, y - rect.y, rect.h);
     if (y == rect.y + 1) fill = Mix(fill, look.highlight, 3, 4);
-    for (int x = rect.x; x < rect.x + rect.w; ++x) {
+    for (int x = area.x; x < area.x + area.w; ++x) {
       // Signed distance from the pixel's centre to the rounded outline, negative inside.
       double qx = std::fabs(x + 0.5 - cx) - (half_w - r);
       double qy = std::fabs(y + 0.5 - cy) - (half_h - r);
-      double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
+      // Away from the corners one of the two is 0 and the distance is the other (exactly
+      // what hypot gives, without its cost).
+      const double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
+      double outside = ox == 0.0 ? oy : oy == 0.0 ? ox : std::hypot(ox, oy);
       double d = outside + std::min(std::max(qx, qy), 0.0) - r;
       double cover_all = std::clamp(0.5 - d, 0.0, 1.0);
       double cover_inner = std::clamp(-d - 0.5, 0.0, 1.0);
@@ -97,8 +107,9 @@ void Disc(Canvas& canvas, double cx, double cy, double radius, std::uint32_t col
       x1 = static_cast<int>(std::ceil(cx + radius + 1));
   int y0 = static_cast<int>(std::floor(cy - radius - 1)),
       y1 = static_cast<int>(std::ceil(cy + radius + 1));
-  for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) {
+  const Rect area = Drawable(canvas, Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1});
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    for (int x = area.x; x < area.x + area.w; ++x) {
       double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) - radius;
       double cover = std::clamp(0.5 - d, 0.0, 1.0);
       if (cover > 0)
@@ -116,8 +127,9 @@ void Segment(Canvas& canvas, double ax, double ay, double bx, double by, double 
   int y0 = static_cast<int>(std::floor(std::min(ay, by) - half - 1));
   int y1 = static_cast<int>(std::ceil(std::max(ay, by) + half + 1));
   const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
-  for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) {
+  const Rect area = Drawable(canvas, Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1});
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    for (int x = area.x; x < area.x + area.w; ++x) {
       double px = x + 0.5, py = y + 0.5;
       double t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0.0;
       double d = std::hypot(px - (ax + t * dx), py - (ay + t * dy)) - half;

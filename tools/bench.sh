@@ -6,6 +6,7 @@
 #
 #   tools/bench.sh            # about 20 runs per timing
 #   BENCH_RUNS=40 tools/bench.sh
+#   BENCH_JOBS=3 tools/bench.sh  # build with fewer jobs on a shared machine
 #
 # What is measured:
 #   start to first frame   the real game entry until the start window's first frame is presented
@@ -20,6 +21,9 @@
 #   CPU, shown window      utime+stime over 3 s: the start window and the hall idle, against an
 #                          idle empty SDL window (empty_sdl_frame --wait); the battle window with
 #                          its attack beam looping (animated_window) against the idle start window
+#   CPU, pointer moving    utime+stime over 5 s of the real game with the hall open while xdotool
+#                          moves the pointer across the hall's buttons at 60 moves a second,
+#                          against an empty SDL window of the hall's size under the same moves
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,7 +34,7 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_WERROR=ON >/dev/null
 fi
 echo "building in $build ..." >&2
-if ! cmake --build "$build" -j"$(nproc)" --target tarnwyld ini_bench bench_programs \
+if ! cmake --build "$build" -j"${BENCH_JOBS:-$(nproc)}" --target tarnwyld ini_bench bench_programs \
     >"$build/bench-build.log" 2>&1; then
   tail -40 "$build/bench-build.log" >&2
   exit 1
@@ -177,7 +181,7 @@ def numbers(argv, cwd="/"):
     return [float(x) for x in done.stdout.split()]
 
 
-def find_window(width, height, timeout=10.0):
+def find_window(width, height, timeout=30.0):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""],
@@ -239,6 +243,37 @@ def peak_kb(pid):
             if line.startswith("VmHWM:"):
                 return int(line.split()[1])
     fail("no VmHWM")
+
+
+# The hall's buttons, swept row by row at a hand's pace: 60 moves a second, 8 pixels apart.
+HOVER_ROWS = (88, 152, 228, 276, 324, 520, 584)
+HOVER_SPAN = (340, 930)
+MOVES_PER_SECOND = 60
+
+
+def hover_path(seconds):
+    points, row, forward = [], 0, True
+    while len(points) < seconds * MOVES_PER_SECOND:
+        xs = range(HOVER_SPAN[0], HOVER_SPAN[1], 8)
+        for x in (xs if forward else reversed(xs)):
+            points.append((x, HOVER_ROWS[row % len(HOVER_ROWS)]))
+        row, forward = row + 1, not forward
+    return points[:int(seconds * MOVES_PER_SECOND)]
+
+
+def cpu_while_hovering(pid, wid, seconds=5.0):
+    """CPU of the process while xdotool sweeps the pointer across the window (one xdotool run)."""
+    argv = ["xdotool"]
+    for x, y in hover_path(seconds + 1.0):
+        argv += ["mousemove", "--window", wid, str(x), str(y), "sleep",
+                 f"{1.0 / MOVES_PER_SECOND:.4f}"]
+    mover = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(0.5)
+        return cpu_over(pid, seconds)
+    finally:
+        mover.kill()
+        mover.wait()
 
 
 def click(wid, x, y):
@@ -303,6 +338,7 @@ try:
     time.sleep(0.5)
     game_peak = peak_kb(proc.pid)
     idle_hall = cpu_over(proc.pid)
+    hover = cpu_while_hovering(proc.pid, hall_win)
 finally:
     proc.kill()
     proc.wait()
@@ -322,13 +358,21 @@ finally:
     proc.kill()
     proc.wait()
 
+proc = subprocess.Popen([os.path.join(PROGRAMS, "empty_sdl_frame"), "--wait", "951", "647"],
+                        cwd="/", stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+try:
+    hover_floor = cpu_while_hovering(proc.pid, find_window(951, 647))
+finally:
+    proc.kill()
+    proc.wait()
+
 # ---- an animated picture ---------------------------------------------------------------------
-proc = subprocess.Popen([os.path.join(run_dir, "animated_window"), "5000"], cwd="/",
+proc = subprocess.Popen([os.path.join(run_dir, "animated_window"), "7000"], cwd="/",
                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 try:
     find_window(775, 676)
     time.sleep(0.5)
-    animated = cpu_over(proc.pid)
+    animated = cpu_over(proc.pid, 5.0)
     out, _ = proc.communicate(timeout=20)
 finally:
     if proc.poll() is None:
@@ -344,13 +388,18 @@ report("idle CPU, hall open (% of one core, utime+stime over 3 s)", idle_hall[0]
        " %", "{:.2f}")
 note(f"schedstat {idle_hall[1]:.3f} % (floor {idle_floor[1]:.3f} %), "
      f"{idle_hall[2]:.1f} wake-ups/s (floor {idle_floor[2]:.1f})")
-report("CPU, battle window with the attack beam looping (% of one core; floor: idle start window)",
-       animated[0], idle_start[0], " %", "{:.2f}")
+report("CPU, battle window with the attack beam looping (% of one core over 5 s; "
+       "floor: idle start window)", animated[0], idle_start[0], " %", "{:.2f}")
 # The beam's eight frames stand 70 ms each: 1000 / 70 frames a second when none is dropped.
 expected = span_ms / 70.0
 note(f"schedstat {animated[1]:.3f} % (floor {idle_start[1]:.3f} %), {animated[2]:.1f} wake-ups/s; "
      f"{frames / span_ms * 1e3:.1f} frames presented/s of 14.3 due "
      f"({max(0.0, 1 - frames / expected) * 100:.0f} % dropped)")
+
+report("CPU, pointer moving across the hall's buttons at 60 moves/s (% of one core over 5 s; "
+       "floor: empty SDL window of the hall's size)", hover[0], hover_floor[0], " %", "{:.2f}")
+note(f"schedstat {hover[1]:.3f} % (floor {hover_floor[1]:.3f} %), "
+     f"{hover[2]:.1f} wake-ups/s (floor {hover_floor[2]:.1f})")
 
 # ---- RESULTS.md ------------------------------------------------------------------------------
 results = os.path.join(ROOT, "bench", "RESULTS.md")
