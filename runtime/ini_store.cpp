@@ -280,7 +280,7 @@ bool StampIsSettled(const struct stat& info, const timespec& read_at) {
 }
 
 std::vector<std::unique_ptr<IniFile>> g_cache;  // the most recently used first
-std::unique_ptr<IniFile> g_too_large;           // the last file read that was too large to keep
+std::unique_ptr<IniFile> g_too_large;  // a file too large to keep, until the next load
 std::size_t g_file_reads = 0;
 
 void Forget(std::string_view path) {
@@ -290,6 +290,7 @@ void Forget(std::string_view path) {
 // The parsed file at `path`, from the cache while the file has not changed. Null when the file
 // is missing (error.code ENOENT) or cannot be read. Valid until the next call.
 IniFile* LoadFile(const std::string& path, Failure& error) {
+  g_too_large.reset();
   struct stat info;
   if (stat(path.c_str(), &info) == 0) {
     const auto found = std::find_if(g_cache.begin(), g_cache.end(),
@@ -318,7 +319,6 @@ IniFile* LoadFile(const std::string& path, Failure& error) {
     g_too_large = std::move(file);
     return g_too_large.get();
   }
-  g_too_large.reset();
   if (g_cache.size() >= kCachedFiles) g_cache.pop_back();
   g_cache.insert(g_cache.begin(), std::move(file));
   return g_cache.front().get();

@@ -20,8 +20,11 @@ std::string GetRunDirectory();
 // file, section or key is missing; never creates a file.
 std::string ReadIniValue(std::string_view path, std::string_view section, std::string_view key,
                          std::string_view default_value = {});
-// Creates or replaces one key, rewriting the file atomically. Returns false (and logs once to
-// stderr) when the file could not be written; the file is then unchanged.
+// Creates or replaces one key, rewriting the file atomically (through a symbolic link, to its
+// target). Returns false (and logs once to stderr) when the file could not be written; the file
+// is then unchanged. A read-only file is not written, nor a name that would read back as
+// another: a key holding "=" or starting with "[" or ";", a section name holding "]", or a
+// line break in a name or the value.
 bool WriteIniValue(std::string_view path, std::string_view section, std::string_view key,
                    std::string_view value);
 // errno of the last WriteIniValue that failed (EINVAL for a refused section, key or value),
