@@ -1,5 +1,6 @@
-// Conversion between the program's UTF-8 texts and the GBK (code page 936) bytes of the save
-// files. Only the INI store and ToInt use it.
+// Conversion between the program's UTF-8 texts and GBK (code page 936) bytes: those of the
+// save files (the INI store, ToInt) and of the URLs the game fetches. Called from the game's
+// one thread: the converters are shared.
 #pragma once
 
 #include <string>
