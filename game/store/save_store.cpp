@@ -30,6 +30,7 @@ std::string ContentPath(std::string_view folder, std::string_view name) {
   if (!StaysInItsFolder(name)) return {};
   return Join(folder, name, ".tnw");
 }
+
 // The first failed save of the run: the file's name and why.
 struct FailedSave {
   std::string file;
