@@ -4,11 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "runtime/testing.h"
 #include "tests/common/loopback_http_server.h"
 #include "tests/support/harness.h"
+#include "tests/support/saved_role.h"
 
 namespace tw {
 namespace {
@@ -32,20 +31,14 @@ using tw::test::HttpReply;
 using tw::test::HttpRequest;
 using tw::test::LoopbackHttpServer;
 using tw::testing::Harness;
+using tw::testing::PictureFixture;
+using tw::testing::SavedRole;
 
 constexpr const char* kMonster = "史莱姆";
 constexpr const char* kVictoryTitle = "Tarnwyld";
 
 std::string Victory(std::string_view monster, std::string_view reward) {
   return "恭喜你你战胜了" + std::string(monster) + "获得了" + std::string(reward) + "点经验";
-}
-
-std::string Fixture(std::string_view name) {
-  std::ifstream in(std::string(TW_FIXTURES_DIR) + "/pictures/" + std::string(name),
-                   std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 struct MonsterStats {
@@ -89,29 +82,9 @@ class Battle {
     setenv("NO_PROXY", "", 1);
     std::filesystem::create_directories(h.PathOf("/map"));
     std::filesystem::create_directories(h.PathOf("/monster"));
-    Set("/csh.tnw", "初始化", "完成", "2333");
-    Set("/js.tnw", "个人信息", "职业", "战士");
-    Set("/js.tnw", "个人信息", "QQ", "10001");
-    Set("/js.tnw", "个人信息", "角色名", "勇者");
-    Set("/js.tnw", "个人信息", "等级", "1");
-    Set("/js.tnw", "军衔", "阶级", "列兵");
-    Set("/js.tnw", "地图", "位置", "新手村");
-    Set("/js.tnw", "属性", "总血量", "120");
-    Set("/js.tnw", "属性", "当前血量", "100");
-    Set("/js.tnw", "属性", "总魔法", "50");
-    Set("/js.tnw", "属性", "当前魔法", "40");
-    Set("/js.tnw", "属性", "攻击", "15");
-    Set("/js.tnw", "属性", "防御", "15");
-    Set("/js.tnw", "属性", "当前经验", "0");
-    if (with_figure) Set("/js.tnw", "形象", "当前形象", "超级赛亚人");
-    Set("/hb.tnw", "货币", "金钻", "0");
-    Set("/hb.tnw", "货币", "银币", "100");
-    Set("/jn.tnw", "当前技能", "技能1", "火球术");
-    Set("/jn.tnw", "当前技能", "技能2", "冰箭");
-    Set("/jn.tnw", "当前技能", "技能3", "雷击");
-    Set("/jn.tnw", "当前技能", "技能4", "治疗");
-    Set("/dj.tnw", "升级所需经验", "1", "100");
-    Set("/dj.tnw", "升级所需经验", "2", "200");
+    SavedRole role;
+    if (!with_figure) role.figure.reset();
+    role.WriteTo(h);
     Set("/map/新手村.tnw", "地图", "NPC", "村长");
     Set("/map/新手村.tnw", "地图", "怪物1", kMonster);
     Set("/map/新手村.tnw", "地图", "怪物2", "野狼");
@@ -165,7 +138,7 @@ class Battle {
   LoopbackHttpServer server;
 };
 
-// ---- Set-up ---------------------------------------------------------------------------------
+// ---- Set-up -------------------------------------------------------------------------------------
 
 TEST(BattleSetupTest, FigurePictureOnlyForAnExactName) {
   struct Case {
@@ -243,7 +216,7 @@ TEST(BattleSetupTest, FillsTheWindowFromTheSavedFiles) {
 
 TEST(BattleSetupTest, MonsterPictureComesFromTheUrlInItsFile) {
   Battle b;
-  const std::string png = Fixture("palette.png");
+  const std::string png = PictureFixture("palette.png");
   ASSERT_FALSE(png.empty());
   b.server.Handle([png](const HttpRequest& request) {
     if (request.target.ends_with("/monsters/slime.png")) return HttpReply::Ok(png, "image/png");
@@ -310,7 +283,7 @@ TEST(BattleSetupTest, ScreenshotsDuringTheAttack) {
                                                           "逃跑失败，本次战斗无法再次逃跑"}));
 }
 
-// ---- Attack ---------------------------------------------------------------------------------
+// ---- Attack -------------------------------------------------------------------------------------
 
 TEST(AttackTest, DamageRules) {
   struct Case {
@@ -629,7 +602,7 @@ TEST(AttackTest, CloseButtonEndsTheBattleWithoutReward) {
   EXPECT_FALSE(b.h.FileExists("/cj.tnw"));
 }
 
-// ---- Flight ---------------------------------------------------------------------------------
+// ---- Flight -------------------------------------------------------------------------------------
 
 constexpr const char* kFled = "逃跑成功";
 constexpr const char* kNotFled = "逃跑失败，本次战斗无法再次逃跑";

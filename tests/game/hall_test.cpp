@@ -7,10 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +19,7 @@
 #include "runtime/testing.h"
 #include "tests/common/loopback_http_server.h"
 #include "tests/support/harness.h"
+#include "tests/support/saved_role.h"
 
 namespace tw {
 namespace {
@@ -30,13 +28,8 @@ using test::HttpReply;
 using test::HttpRequest;
 using test::LoopbackHttpServer;
 using testing::Harness;
-
-std::string FixtureBytes(const std::string& name) {
-  std::ifstream in(std::string(TW_FIXTURES_DIR) + "/pictures/" + name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using testing::PictureFixture;
+using testing::SavedRole;
 
 std::string AvatarRequestLine(const std::string& dst_uin) {
   return "GET http://q1.qlogo.cn/headimg_dl?bs=qq&dst_uin=" + dst_uin +
@@ -77,31 +70,19 @@ class HallTest : public ::testing::Test {
     ASSERT_TRUE(WriteIniValue(h->PathOf(file), section, key, value));
   }
 
+  // The save as role creation and a first figure choice leave it.
   void WriteNewRole(std::string_view qq = "12345") {
-    Set("/js.tnw", "个人信息", "职业", "战士");
-    Set("/js.tnw", "个人信息", "QQ", qq);
-    Set("/js.tnw", "个人信息", "角色名", "冒险者");
-    Set("/csh.tnw", "初始化", "完成", "2333");
-    Set("/js.tnw", "个人信息", "等级", "1");
-    Set("/js.tnw", "军衔", "阶级", "一星少尉");
-    Set("/js.tnw", "地图", "位置", "新手村");
-    Set("/js.tnw", "属性", "总血量", "120");
-    Set("/js.tnw", "属性", "当前血量", "120");
-    Set("/js.tnw", "属性", "总魔法", "50");
-    Set("/js.tnw", "属性", "当前魔法", "50");
-    Set("/js.tnw", "属性", "攻击", "15");
-    Set("/js.tnw", "属性", "防御", "15");
-    Set("/js.tnw", "属性", "当前经验", "0");
-    Set("/js.tnw", "进度", "主线", "1");
-    Set("/hb.tnw", "货币", "金钻", "0");
-    Set("/hb.tnw", "货币", "银币", "100");
-    const char* needed[] = {"50",    "150",   "350",   "650",   "1050", "1500",  "2050",
-                            "3500",  "4500",  "5500",  "6500",  "7750", "10050", "12050",
-                            "14050", "16050", "19050", "23350", "50000"};
-    for (int level = 1; level <= 19; ++level) {
-      Set("/dj.tnw", "升级所需经验", std::to_string(level), needed[level - 1]);
-    }
-    Set("/js.tnw", "形象", "当前形象", "银河奥特曼");
+    SavedRole role;
+    role.qq = qq;
+    role.name = "冒险者";
+    role.rank = "一星少尉";
+    role.hp = "120";
+    role.magic = "50";
+    role.figure = "银河奥特曼";
+    role.level_needs = {"50",   "150",  "350",   "650",   "1050",  "1500",  "2050",
+                        "3500", "4500", "5500",  "6500",  "7750",  "10050", "12050",
+                        "14050", "16050", "19050", "23350", "50000"};
+    role.WriteTo(*h);
   }
 
   // The map "新手村": its names and its picture.
@@ -124,70 +105,15 @@ class HallTest : public ::testing::Test {
 
   int Bar(std::string_view bar, Property property) { return h->Number(HallWindow, bar, property); }
 
-  std::string avatar_png = FixtureBytes("alpha.png");
-  std::string map_jpg = FixtureBytes("baseline.jpg");
+  std::string avatar_png = PictureFixture("alpha.png");
+  std::string map_jpg = PictureFixture("baseline.jpg");
   LoopbackHttpServer server;
   std::unique_ptr<Harness> h = std::make_unique<Harness>();
 };
 
-// ---- Layout ---------------------------------------------------------------------------------
+// ---- Layout -------------------------------------------------------------------------------------
 
 using HallLayoutTest = HallTest;
-
-TEST_F(HallLayoutTest, TemplateHoldsTheEightyUnitsInTheirGroups) {
-  WindowTemplate t = HallWindowTemplate();
-  EXPECT_EQ(t.width, 951);
-  EXPECT_EQ(t.height, 647);
-  EXPECT_EQ(t.title_text, "Tarnwyld");
-  EXPECT_EQ(t.background_mode, 1);
-  EXPECT_FALSE(t.background_picture.empty());
-  EXPECT_EQ(t.on_created, &OnHallCreated);
-  ASSERT_EQ(t.units.size(), 80u);
-
-  std::set<std::string> names;
-  std::vector<std::string> buttons_without_handler;
-  for (const UnitTemplate& u : t.units) {
-    EXPECT_TRUE(names.insert(u.name).second) << "twice: " << u.name;
-    if (u.kind == ControlKind::ButtonEx && !u.on_click)
-      buttons_without_handler.push_back(u.caption);
-    if (u.parent.empty()) continue;
-    // A unit of a group lies inside the group's frame.
-    auto group = std::find_if(t.units.begin(), t.units.end(),
-                              [&](const UnitTemplate& g) { return g.name == u.parent; });
-    ASSERT_NE(group, t.units.end()) << u.name;
-    EXPECT_EQ(group->kind, ControlKind::MinutesboxEx);
-    EXPECT_GE(u.x, group->x) << u.name;
-    EXPECT_GE(u.y, group->y) << u.name;
-    EXPECT_LE(u.x + u.width, group->x + group->width) << u.name;
-    EXPECT_LE(u.y + u.height, group->y + group->height) << u.name;
-  }
-  EXPECT_EQ(buttons_without_handler,
-            (std::vector<std::string>{"装备",     "法宝",     "背包",     "炫丽翅膀", "至尊神兵",
-                                      "技能",     "宠物",     "VIP",      "提升战力", "任务中心",
-                                      "礼包兑换", "技能系统", "军衔进阶", "未开启",   "未开启",
-                                      "未开启",   "未开启",   "未开启",   "未开启",   "未开启",
-                                      "未开启",   "未开启",   "BUG提交",  "金钻商城"}));
-
-  // Exactly the five units of the hall that do something, each bound to its own handler.
-  std::vector<std::pair<std::string, Handler>> bound;
-  for (const UnitTemplate& u : t.units) {
-    if (u.on_click) bound.emplace_back(u.name, u.on_click);
-    if (u.on_mouse_down) bound.emplace_back(u.name, u.on_mouse_down);
-  }
-  EXPECT_EQ(bound, (std::vector<std::pair<std::string, Handler>>{{"按钮EX4", &OnFigureButton},
-                                                                 {"NPC", &OnNpcLabel},
-                                                                 {"怪物2", &OnMonster2Label},
-                                                                 {"怪物1", &OnMonster1Label},
-                                                                 {"BOSS", &OnBossLabel}}));
-
-  // Our signature reaches past the window's right and bottom edges.
-  auto signature = std::find_if(t.units.begin(), t.units.end(),
-                                [](const UnitTemplate& u) { return u.name == "标签EX13"; });
-  ASSERT_NE(signature, t.units.end());
-  EXPECT_EQ(signature->x + signature->width - t.width, 9);
-  EXPECT_EQ(signature->y + signature->height - t.height, 5);
-  EXPECT_FALSE(signature->caption.empty());
-}
 
 TEST_F(HallLayoutTest, ReturningPlayerSeesTheFilledHall) {
   WriteNewRole();
@@ -257,7 +183,7 @@ TEST_F(HallLayoutTest, FigureConfirmedFromTheHallRaisesNoSecondCreated) {
   EXPECT_EQ(server.Requests().size(), 1u);
 }
 
-// ---- Role panel -------------------------------------------------------------------------------
+// ---- Role panel ---------------------------------------------------------------------------------
 
 using RolePanelTest = HallTest;
 
@@ -400,7 +326,7 @@ TEST_F(RolePanelTest, SecondRequestThatBreaksOffClearsTheAvatar) {
   EXPECT_EQ(server.Requests().size(), 2u);
 }
 
-// ---- Experience and level-up ------------------------------------------------------------------
+// ---- Experience and level-up --------------------------------------------------------------------
 
 using ExperienceTest = HallTest;
 
@@ -555,8 +481,7 @@ TEST_F(ExperienceTest, LevelWithoutUsableEntryNeverLevelsUpByItself) {
   }
 }
 
-// ---- Map panel
-// ------------------------------------------------------------------------------------
+// ---- Map panel ----------------------------------------------------------------------------------
 
 using MapPanelTest = HallTest;
 

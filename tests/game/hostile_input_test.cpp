@@ -37,6 +37,7 @@
 #include "tests/common/loopback_http_server.h"
 #include "tests/common/without_file_override.h"
 #include "tests/support/harness.h"
+#include "tests/support/saved_role.h"
 
 namespace tw {
 namespace {
@@ -47,18 +48,12 @@ using test::HttpRequest;
 using test::LoopbackHttpServer;
 using test::WithoutFileOverride;
 using testing::Harness;
+using testing::PictureFixture;
+using testing::SavedRole;
 
 // The longest value a read hands over: the profile reader's buffer less its terminating zero.
 constexpr std::size_t kValueCut = 10'239;
 constexpr std::size_t kHugeValueBytes = 20u << 10;
-
-std::string PictureFixture(std::string_view name) {
-  std::ifstream in(std::string(TW_FIXTURES_DIR) + "/pictures/" + std::string(name),
-                   std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::string Gbk(std::string_view utf8) {
   return Utf8ToGbk(utf8);
@@ -113,7 +108,7 @@ Shown MapFileLost() {
   return Empty({"NPC", "怪物1", "怪物2", "BOSS"});
 }
 
-// ---- Ways to spoil a file ---------------------------------------------------------------------
+// ---- Ways to spoil a file -----------------------------------------------------------------------
 
 using Spoiler = std::function<std::string(const std::string& whole)>;
 
@@ -192,7 +187,7 @@ enum class Standing {
   Unreadable,  // the file's whole bytes, with every permission taken away
 };
 
-// ---- Watching the run directory --------------------------------------------------------------
+// ---- Watching the run directory -----------------------------------------------------------------
 
 // A file's bytes are kept up to this size; above it, its size and a digest stand for them, so
 // that the huge cases do not read and hold every huge file twice over.
@@ -279,7 +274,7 @@ bool CanOpenForReading(const std::string& path) {
   return in.is_open() && (in.read(&c, 1) || in.eof());
 }
 
-// ---- The world every case starts from --------------------------------------------------------
+// ---- The world every case starts from -----------------------------------------------------------
 
 // A returning player in the hall's map "新手村", whose first monster falls to one blow. Every
 // HTTP request goes to a loopback server through the proxy setting: the avatar and the monster's
@@ -317,30 +312,10 @@ class HostileInputTest : public ::testing::Test {
   }
 
   void WriteWholeSave() {
-    Set("/csh.tnw", "初始化", "完成", "2333");
-    Set("/js.tnw", "个人信息", "职业", "战士");
-    Set("/js.tnw", "个人信息", "QQ", "10001");
-    Set("/js.tnw", "个人信息", "角色名", "勇者");
-    Set("/js.tnw", "个人信息", "等级", "1");
-    Set("/js.tnw", "军衔", "阶级", "列兵");
-    Set("/js.tnw", "地图", "位置", "新手村");
-    Set("/js.tnw", "属性", "总血量", "120");
-    Set("/js.tnw", "属性", "当前血量", "100");
-    Set("/js.tnw", "属性", "总魔法", "50");
-    Set("/js.tnw", "属性", "当前魔法", "40");
-    Set("/js.tnw", "属性", "攻击", "15");
-    Set("/js.tnw", "属性", "防御", "15");
-    Set("/js.tnw", "属性", "当前经验", "10");
-    Set("/js.tnw", "进度", "主线", "1");
-    Set("/js.tnw", "形象", "当前形象", "超级赛亚人");
-    Set("/hb.tnw", "货币", "金钻", "5");
-    Set("/hb.tnw", "货币", "银币", "100");
-    Set("/jn.tnw", "当前技能", "技能1", "火球术");
-    Set("/jn.tnw", "当前技能", "技能2", "冰箭");
-    Set("/jn.tnw", "当前技能", "技能3", "雷击");
-    Set("/jn.tnw", "当前技能", "技能4", "治疗");
-    Set("/dj.tnw", "升级所需经验", "1", "100");
-    Set("/dj.tnw", "升级所需经验", "2", "200");
+    SavedRole role;
+    role.experience = "10";
+    role.diamonds = "5";
+    role.WriteTo(h);
     fs::create_directories(h.PathOf("/map"));
     fs::create_directories(h.PathOf("/monster"));
     Set("/map/新手村.tnw", "地图", "NPC", "村长");
@@ -418,7 +393,7 @@ class HostileInputTest : public ::testing::Test {
   LoopbackHttpServer server;
 };
 
-// ---- Spoiled save and content files, and the hall -------------------------------------------
+// ---- Spoiled save and content files, and the hall -----------------------------------------------
 
 struct SpoiledFile {
   const char* name;
@@ -543,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true, false}),
     [](const ::testing::TestParamInfo<SpoiledFile>& info) { return std::string(info.param.name); });
 
-// ---- A battle writing into a spoiled file ---------------------------------------------------
+// ---- A battle writing into a spoiled file -------------------------------------------------------
 
 struct BattleWrite {
   const char* name;
@@ -585,6 +560,8 @@ TEST_P(HostileInputTestBattleWrites, WonBattleKeepsTheRestOfTheSave) {
     as_a_player.emplace();
     if (CanOpenForReading(h.PathOf(c.file))) GTEST_SKIP() << "cannot make a file unreadable here";
   }
+  // A role file that cannot be written is reported to the maintainer, once.
+  if (!c.hit_points) h.ExpectErrorLine("cannot write the profile file \"" + h.PathOf(kRole) + "\"");
   PressStart();
   FightFirstMonster();
   Run();
@@ -632,7 +609,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "145", "10"}),
     [](const ::testing::TestParamInfo<BattleWrite>& info) { return std::string(info.param.name); });
 
-// ---- Huge values ------------------------------------------------------------------------------
+// ---- Huge values --------------------------------------------------------------------------------
 
 // Writes the file as `head`, then `unit` over and over to `fill` bytes, then `tail`, without
 // ever holding the whole in memory.
@@ -714,7 +691,7 @@ TEST_F(HostileInputTest, HugeNpcInTheMapFileIsCut) {
   ExpectUntouchedBut(before, Snapshot(h), {});
 }
 
-// ---- Pictures that lie about their size ------------------------------------------------------
+// ---- Pictures that lie about their size ---------------------------------------------------------
 
 // A map picture whose PNG header claims 100000 x 100000 and a monster picture whose GIF header
 // claims 65535 x 65535 (40 GB and 17 GB of pixels): both boxes stay empty, nothing of that size
@@ -760,7 +737,7 @@ TEST_F(HostileInputTest, PicturesThatLieAboutTheirSizeLeaveTheBoxEmpty) {
   EXPECT_EQ(Stored("/cj.tnw", "击杀成就", "史莱姆"), "1");
 }
 
-// ---- An avatar server that misbehaves while the hall is being built -------------------------
+// ---- An avatar server that misbehaves while the hall is being built -----------------------------
 
 constexpr std::size_t kSmallBodyCap = 64u << 10;
 

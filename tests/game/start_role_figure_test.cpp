@@ -62,7 +62,7 @@ using StartWindowTest = GameFlowTest;
 using CreateRoleTest = GameFlowTest;
 using FigureTest = GameFlowTest;
 
-// ---- Start window ------------------------------------------------------------------------------
+// ---- Start window -------------------------------------------------------------------------------
 
 TEST_F(StartWindowTest, RoleCreatedEntryChoosesHallOrRoleCreation) {
   struct Case {
@@ -124,7 +124,7 @@ TEST_F(StartWindowTest, OtherButtonsDoNothingAndTitleBarCloseEndsProgram) {
   EXPECT_FALSE(PlayerQqNumber || BattleMonsterName || CurrentFigureName);
 }
 
-// ---- Role creation -----------------------------------------------------------------------------
+// ---- Role creation ------------------------------------------------------------------------------
 
 TEST_F(CreateRoleTest, NewRoleGetsStartingValuesThenFigureWindowThenGiftMessage) {
   Harness h;
@@ -282,7 +282,7 @@ TEST_F(CreateRoleTest, TitleBarCloseWritesNothingAndEndsProgram) {
   EXPECT_TRUE(std::filesystem::is_empty(h.RunDir()));
 }
 
-// ---- Figure choice -----------------------------------------------------------------------------
+// ---- Figure choice ------------------------------------------------------------------------------
 
 TEST_F(FigureTest, NamesAndPicturesAreTheProgramsOwn) {
   EXPECT_EQ(kFigureNames[0], "超级赛亚人");

@@ -397,7 +397,7 @@ TEST_F(RuntimeTest, TitleBarDragsTheWindowAndItsButtonsDoNotPressUnits) {
 TEST_F(RuntimeTest, UnknownControlFailsLoudly) {
   EXPECT_EXIT(
       {
-        Harness local;
+        Harness local(/*watch_error_log=*/false);
         local.Then([] { ReadProperty("Main", "没有", Property::Caption); });
         local.Run(TestProgram);
       },

@@ -12,10 +12,16 @@ namespace tw::testing {
 
 namespace fs = std::filesystem;
 
-Harness::Harness() {
+Harness::Harness(bool watch_error_log) {
   std::string pattern = (fs::temp_directory_path() / "tarnwyld-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   m_run_dir = pattern;
+  std::fflush(stderr);
+  m_error_log = watch_error_log ? std::tmpfile() : nullptr;
+  if (m_error_log) {
+    m_saved_stderr = dup(STDERR_FILENO);
+    dup2(fileno(m_error_log), STDERR_FILENO);
+  }
   ResetRuntimeForTesting();
   auto backend = std::make_unique<HeadlessBackend>();
   m_backend = backend.get();
@@ -27,8 +33,43 @@ Harness::Harness() {
 Harness::~Harness() {
   ResetRuntimeForTesting();
   InstallBackend(nullptr);
+  CheckErrorLog();
   std::error_code ec;
   fs::remove_all(m_run_dir, ec);
+}
+
+void Harness::ExpectErrorLine(std::string text) {
+  m_expected_errors.push_back(std::move(text));
+}
+
+void Harness::CheckErrorLog() {
+  if (!m_error_log) return;
+  std::fflush(stderr);
+  dup2(m_saved_stderr, STDERR_FILENO);
+  close(m_saved_stderr);
+  std::rewind(m_error_log);
+  std::string log;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, m_error_log)) > 0;) {
+    log.append(buffer, n);
+  }
+  std::fclose(m_error_log);
+  m_error_log = nullptr;
+  // Still shown, so that a failing test's output tells the whole story.
+  std::fputs(log.c_str(), stderr);
+
+  std::vector<bool> seen(m_expected_errors.size(), false);
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    bool expected = false;
+    for (std::size_t i = 0; i < m_expected_errors.size(); ++i) {
+      if (line.find(m_expected_errors[i]) != std::string::npos) expected = seen[i] = true;
+    }
+    if (!expected) ADD_FAILURE() << "unexpected line on the error log: " << line;
+  }
+  for (std::size_t i = 0; i < m_expected_errors.size(); ++i) {
+    if (!seen[i]) ADD_FAILURE() << "no line on the error log says: " << m_expected_errors[i];
+  }
 }
 
 std::string Harness::FileBytes(std::string_view name) const {
@@ -215,6 +256,14 @@ std::string Harness::Screenshot(WindowId window, std::string_view file_name) con
   std::string path = (dir / std::string(file_name)).string();
   SaveCanvasPng(RenderWindow(window), path);
   return path;
+}
+
+std::string PictureFixture(std::string_view name) {
+  std::ifstream in(std::string(TW_FIXTURES_DIR) + "/pictures/" + std::string(name),
+                   std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
 }
 
 }  // namespace tw::testing

@@ -1,14 +1,17 @@
 // Drives the program headless, the way a player would: a script of steps that run whenever the
 // program waits for input, presses and key strokes at controls by name, message boxes recorded
-// and closed, and a temporary run directory holding the save files.
+// and closed, and a temporary run directory holding the save files. The error log (stderr) is
+// watched: a line the test did not expect fails it.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/headless/headless_backend.h"
 #include "runtime/runtime.h"
@@ -18,8 +21,9 @@ namespace tw::testing {
 
 class Harness {
  public:
-  // Makes a fresh run directory and a fresh headless program state.
-  Harness();
+  // Makes a fresh run directory and a fresh headless program state. A harness inside a death
+  // test leaves the error log alone, so that the dying message reaches the test.
+  explicit Harness(bool watch_error_log = true);
   ~Harness();
   Harness(const Harness&) = delete;
   Harness& operator=(const Harness&) = delete;
@@ -44,6 +48,10 @@ class Harness {
   // While true (the default), every message box is closed with OK as soon as the program waits
   // in it; the box is still recorded in MessageLog() with the windows open at that moment.
   bool auto_close_messages = true;
+
+  // Lines containing `text` are expected on the error log, and at least one must appear before
+  // the harness goes.
+  void ExpectErrorLine(std::string text);
 
   // ---- Input, posted at the current virtual time (or later) ----
   void Press(WindowId window, std::string_view unit, MouseButton button = MouseButton::Left);
@@ -75,9 +83,17 @@ class Harness {
   void PostAt(InputEvent event, std::uint64_t at = 0);
   void Center(WindowId window, std::string_view unit, int& x, int& y) const;
 
+  void CheckErrorLog();
+
   std::string m_run_dir;
+  int m_saved_stderr = -1;
+  std::FILE* m_error_log = nullptr;
+  std::vector<std::string> m_expected_errors;
   HeadlessBackend* m_backend = nullptr;
   std::deque<std::function<void()>> m_steps;
 };
+
+// The bytes of a picture under tests/fixtures/pictures ("" when missing).
+std::string PictureFixture(std::string_view name);
 
 }  // namespace tw::testing
