@@ -97,6 +97,8 @@ class Player {
         break;
       }
     }
+    // Each save file the game then fails to write is reported to the maintainer once.
+    h.ExpectErrorLine("cannot write the profile file");
     return true;
   }
 
@@ -210,6 +212,7 @@ TEST(FailedSaveTest, NameThatCannotBeAKeyIsToldAfterTheVictory) {
   Player p({.monster = "史=莱姆", .monster_hp = "10"});
   Harness& h = p.h;
   p.PutSave();
+  h.ExpectErrorLine("cannot write the profile file \"" + h.PathOf("/cj.tnw") + "\"");
   h.Then([&] { h.Press(StartWindow, "按钮EX1"); });
   h.Then([&] { h.MouseDownOn(HallWindow, "怪物1"); });
   h.Then([&] { h.Press(BattleWindow, "攻击"); });
