@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Runs the libFuzzer targets (the INI reader and each picture decoder).
+# Runs the libFuzzer targets: the INI reader, each picture decoder, a picture set into a box and
+# drawn, and text laid out and drawn.
 #   tools/fuzz.sh short            a fixed short budget each (part of the test command)
 #   tools/fuzz.sh long [runs]      millions of executions each; reports executions and crashes
+# Every input has a time limit: one that takes longer fails the run like a crash does. The worst
+# bounded picture takes about a second under the sanitizers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-short}
@@ -26,7 +29,8 @@ for exe in "$dir"/fuzz/*_fuzz; do
   else
     args=(-max_total_time=15)
   fi
-  (cd "$dir" && "$exe" "${args[@]}" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "${seeds[@]}" \
+  (cd "$dir" && "$exe" "${args[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$corpus" "${seeds[@]}" \
     >"$dir/$name.log" 2>&1) &
   pids+=($!)
   names+=("$name")
