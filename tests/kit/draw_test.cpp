@@ -463,6 +463,62 @@ TEST_F(DrawTest, AnimatedPictureChangesFrameAtItsDelays) {
   }
 }
 
+// The battle's animations are hidden and shown again on every attack: each showing begins with
+// the first frame, whatever the frame was when the picture was hidden.
+TEST_F(DrawTest, AnimationShownAgainStartsFromItsFirstFrame) {
+  // Red for 100 ms, green for 100 ms, blue for 1 s, then again.
+  const Bytes gif = PlainColourGif({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, {10, 10, 100});
+  ASSERT_FALSE(gif.empty());
+  const Rect box{40, 40, 60, 60};
+  UnitTemplate picture = Unit(ControlKind::PictureEx, "进攻", box);
+  picture.picture = gif;
+  picture.animate = true;
+  picture.visible = false;
+  m_window.units = {picture};
+  Form form(m_window, 0);
+  // Shown, hidden while green, and shown again where the first showing would be blue.
+  ASSERT_TRUE(form.Write("进攻", Property::Visible, true, 1000));
+  ASSERT_TRUE(form.Write("进攻", Property::Visible, false, 1150));
+  ASSERT_TRUE(form.Write("进攻", Property::Visible, true, 5170));
+
+  const int cx = box.x + box.w / 2, cy = box.y + box.h / 2;
+  for (auto [now_ms, colour] : {std::pair{5170u, 0xFF0000u}, {5269u, 0xFF0000u},
+                                {5270u, 0x00FF00u}, {5370u, 0x0000FFu}}) {
+    Canvas canvas;
+    DrawForm(form, canvas, now_ms, true);
+    EXPECT_TRUE(Near(canvas.At(cx, cy), colour, 8))
+        << "at " << now_ms << " ms: " << std::hex << canvas.At(cx, cy);
+  }
+  EXPECT_EQ(form.NextRedrawDeadline(5170), 5270u) << "the first frame's own delay";
+}
+
+// The window is redrawn exactly when the caret turns on or off next, whenever it asks, also
+// after typing has started the blink again.
+TEST_F(DrawTest, CaretRedrawFallsOnItsNextBlink) {
+  const Rect box{20, 50, 120, 24};
+  m_window.units = {Unit(ControlKind::EditboxEx, "编辑框EX1", box)};
+  Form form(m_window, 0);
+  form.MouseDown(box.x + 5, box.y + 5, MouseButton::Left, 0, 0, 1000);
+  form.MouseUp(box.x + 5, box.y + 5, MouseButton::Left, 0, 0);
+  ASSERT_EQ(form.Focused(), 0);
+  const std::uint64_t blink = kSkin.caret_blink_ms;
+  const std::uint64_t typed = 1000 + blink / 3;
+  form.TextInput("7", typed);
+
+  for (std::uint64_t now : {typed, typed + 1, typed + blink / 2, typed + blink - 1, typed + blink,
+                            typed + 2 * blink + blink / 2}) {
+    SCOPED_TRACE(now);
+    const std::uint64_t due = form.NextRedrawDeadline(now);
+    ASSERT_GT(due, now);
+    form.TakeDamage();
+    form.MarkTimedChanges(now, due - 1);
+    EXPECT_FALSE(form.NeedsDrawing()) << "the caret changed before the redraw";
+    form.MarkTimedChanges(now, due);
+    EXPECT_TRUE(form.NeedsDrawing()) << "a redraw without a change of the caret";
+    form.TakeDamage();
+  }
+}
+
 TEST_F(DrawTest, EditBoxCaretBlinksWhileFocused) {
   const Rect box{20, 50, 120, 24};
   UnitTemplate edit = Unit(ControlKind::EditboxEx, "编辑框EX1", box);
