@@ -1,6 +1,7 @@
 // What a picture costs to show: its bytes written into a picture box (the map's box, 288 x 248)
 // and the window drawn, as the hall does. One benchmark per hostile fixture and one normal
 // picture to compare with; a map picture file of 2 GiB goes through ReadFileBytes as the hall's.
+// Then the repaint of a box that keeps a large picture scaled to it.
 // tools/picture-cost.sh runs each in its own process to report its peak memory too.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 
 #include "kit/controls.h"
 #include "kit/draw.h"
+#include "kit/picture.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -75,6 +77,46 @@ void BM_ShowHugeMapFile(benchmark::State& state) {
   }
   unlink(path);
 }
+
+// A repaint of a box showing a large map picture (2048 x 2048, noise so that nothing is flat),
+// against stretching that picture over the box, which every repaint did before the box kept
+// its picture scaled.
+const tw::Picture& LargeMap() {
+  static const tw::Picture picture = [] {
+    tw::Picture p;
+    p.width = p.height = 2048;
+    p.frames.resize(1);
+    std::uint32_t state = 1;
+    for (int i = 0; i < p.width * p.height; ++i) {
+      state = state * 1664525u + 1013904223u;
+      p.frames[0].pixels.push_back(0xFF000000u | (state >> 8));
+    }
+    return p;
+  }();
+  return picture;
+}
+
+void BM_RepaintLargeMapBox(benchmark::State& state) {
+  const tw::Picture kept = tw::ScalePicture(LargeMap(), 288, 248);
+  tw::Canvas canvas;
+  canvas.Resize(352, 320);
+  for (auto _ : state) {
+    tw::DrawPictureStretched(canvas, kept, 0, {32, 56, 288, 248});
+    benchmark::DoNotOptimize(canvas.pixels.data());
+  }
+}
+
+void BM_StretchLargeMapOverBox(benchmark::State& state) {
+  tw::Canvas canvas;
+  canvas.Resize(352, 320);
+  for (auto _ : state) {
+    tw::DrawPictureStretched(canvas, LargeMap(), 0, {32, 56, 288, 248});
+    benchmark::DoNotOptimize(canvas.pixels.data());
+  }
+}
+
+BENCHMARK(BM_RepaintLargeMapBox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchLargeMapOverBox)->Unit(benchmark::kMillisecond);
 
 // The hostile cases run once each: before their bounds one show took seconds.
 BENCHMARK_CAPTURE(BM_ShowFixture, normal_jpeg, "baseline.jpg")->Unit(benchmark::kMillisecond);

@@ -516,6 +516,8 @@ Picture ScalePicture(const Picture& picture, int width, int height) {
       static_cast<long long>(width) * height > kMaxPicturePixels) {
     return {};
   }
+  // At its own size every pixel is its own single tap: the picture is its own scaling.
+  if (width == picture.width && height == picture.height) return picture;
   Picture scaled;
   scaled.width = width;
   scaled.height = height;
