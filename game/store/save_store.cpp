@@ -36,8 +36,8 @@ struct FailedSave {
   std::string file;
   int error = 0;
 };
-std::optional<FailedSave> s_failed_save;
-bool s_failed_save_told = false;
+std::optional<FailedSave> g_failed_save;
+bool g_failed_save_told = false;
 
 // Why a save failed, in words a player understands.
 std::string_view Reason(int error) {
@@ -60,24 +60,24 @@ std::string_view Reason(int error) {
 bool StoreValue(std::string_view path, std::string_view section, std::string_view key,
                 std::string_view value) {
   if (WriteIniValue(path, section, key, value)) return true;
-  if (!s_failed_save) {
+  if (!g_failed_save) {
     const std::size_t slash = path.rfind('/');
-    s_failed_save = FailedSave{std::string(path.substr(slash + 1)), LastIniWriteError()};
+    g_failed_save = FailedSave{std::string(path.substr(slash + 1)), LastIniWriteError()};
   }
   return false;
 }
 
 std::string TakeFailedSaveNotice() {
-  if (!s_failed_save || s_failed_save_told) return {};
-  s_failed_save_told = true;
-  std::string text = "无法保存 " + s_failed_save->file + "：";
-  text += Reason(s_failed_save->error);
+  if (!g_failed_save || g_failed_save_told) return {};
+  g_failed_save_told = true;
+  std::string text = "无法保存 " + g_failed_save->file + "：";
+  text += Reason(g_failed_save->error);
   return text;
 }
 
 void ResetFailedSaveForTesting() {
-  s_failed_save.reset();
-  s_failed_save_told = false;
+  g_failed_save.reset();
+  g_failed_save_told = false;
 }
 
 std::string InitFile() {

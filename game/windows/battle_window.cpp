@@ -32,7 +32,7 @@ constexpr std::string_view kBlanks =
 // battle is over. The close button destroys the window at once, which IsWindowLoaded sees.
 // No new battle can begin while an attack waits: the hall that would open it is disabled, and
 // its monster handler is still inside the load of this battle.
-bool s_battle_over = false;
+bool g_battle_over = false;
 
 constexpr Window kBattle{BattleWindow};
 constexpr Window kHall{HallWindow};
@@ -44,12 +44,12 @@ std::string MonsterName() {
 
 // True while the battle can go on: its window is still there and nobody has ended it.
 bool BattleGoesOn() {
-  return IsWindowLoaded(BattleWindow) && !s_battle_over;
+  return IsWindowLoaded(BattleWindow) && !g_battle_over;
 }
 
 // Asks for the battle window to go; the request is served by the next dispatch.
 void EndBattle() {
-  s_battle_over = true;
+  g_battle_over = true;
   DestroyWindowDeferred(BattleWindow);
 }
 
@@ -110,7 +110,7 @@ WindowTemplate BattleWindowTemplate() {
 }
 
 void OnBattleCreated() {
-  s_battle_over = false;
+  g_battle_over = false;
 
   // 1. The role's figure at the start of this battle.
   CurrentFigureName = ReadIniValue(RoleFile(), "形象", "当前形象");
@@ -156,7 +156,7 @@ void RefreshBattleStats() {
     kBattle.SetCaption(key, ReadIniValue(RoleFile(), "属性", key));
   }
 
-  // 2.-3. Their bars, from the labels.
+  // 2-3. Their bars, from the labels.
   kBattle.SetBar("角色血", kBattle.Number("总血量"), kBattle.Number("当前血量"));
   kBattle.SetBar("角色魔", kBattle.Number("总魔法"), kBattle.Number("当前魔法"));
 
@@ -178,14 +178,14 @@ void LoadCombatStats() {
 }
 
 void OnAttackClicked() {
-  // 1.-2. The beam, for a moment. Other presses are handled during the wait; if one of them
+  // 1-2. The beam, for a moment. Other presses are handled during the wait; if one of them
   // ended the battle (a win, a flight, the close button) this attack stops here, touching
   // nothing and storing nothing.
   kBattle.SetVisible("进攻", true);
   DelayPumpingEvents(kAttackWaitMs);
   if (!BattleGoesOn()) return;
 
-  // 3.-5. The burst replaces the beam.
+  // 3-5. The burst replaces the beam.
   kBattle.SetVisible("打击", true);
   kBattle.SetVisible("进攻", false);
   DelayPumpingEvents(kHitWaitMs);

@@ -30,7 +30,7 @@ constexpr Window kHall{HallWindow};
 // True while a level-up is under way. Its own refreshes check the experience again; with the
 // experience just set to 0 those checks never fire, unless the save file could not be written.
 // Then they would start level-up after level-up without end, so a level-up never starts another.
-bool s_level_up_running = false;
+bool g_level_up_running = false;
 
 // The QQ number goes into the avatar URL as the player typed it. The HTTP client already
 // percent-encodes what cannot stand in a request line (controls, space, DEL, the stored bytes of
@@ -103,13 +103,13 @@ void RefreshExperience() {
   kHall.Set("经验", Property::Maximum, has_entry ? needed : 0);
   kHall.Set("经验", Property::Position, kHall.Number("当前经验"));
   // 5. Enough experience: up one level.
-  if (has_entry && !s_level_up_running && kHall.Number("当前经验") >= kHall.Number("升级经验")) {
+  if (has_entry && !g_level_up_running && kHall.Number("当前经验") >= kHall.Number("升级经验")) {
     LevelUp();
   }
 }
 
 void LevelUp() {
-  s_level_up_running = true;
+  g_level_up_running = true;
   // 1. The experience starts again from nothing; what went beyond the need is lost.
   StoreValue(RoleFile(), "属性", "当前经验", "0");
   // 2. Each attribute grows by 5 % of its whole-number part; the stored text keeps the fraction.
@@ -123,7 +123,7 @@ void LevelUp() {
   RefreshExperience();
   // 5. The whole role panel with the new level.
   RefreshRolePanel();
-  s_level_up_running = false;
+  g_level_up_running = false;
   // 6. Congratulations.
   ShowMessage("恭喜你升至" + kHall.Caption("等级") + "级冒险之路永无止境，继续努力吧");
 }

@@ -33,7 +33,7 @@ WindowTemplate StartWindowTemplate() {
 }
 
 void OnStartClicked() {
-  // 1.-3. Has a role been created? Any non-zero number says so.
+  // 1-3. Has a role been created? Any non-zero number says so.
   std::string done = ReadIniValue(InitFile(), "初始化", "完成");
   RoleCreatedFlag = ToInt(done);
 
