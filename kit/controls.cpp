@@ -6,6 +6,7 @@
 
 #include "kit/hash.h"
 
+#include "base/utf8.h"
 #include "kit/skin.h"
 
 namespace tw {
@@ -178,29 +179,25 @@ const PropertyEntry* FindEntry(const Control& control, Property property) {
   return nullptr;
 }
 
-// ---- UTF-8 ------------------------------------------------------------------------------------
-
 // Only buttons and radio buttons look different under the pointer; a group box or a label the
 // pointer crosses needs no drawing.
 bool ShowsHover(const Control& c) {
   return c.kind == ControlKind::ButtonEx || c.kind == ControlKind::RadiobuttonsEx;
 }
 
-bool IsContinuation(unsigned char c) {
-  return (c & 0xC0) == 0x80;
-}
+// ---- Typed text --------------------------------------------------------------------------------
 
 size_t PreviousBoundary(const std::string& s, size_t at) {
   if (at == 0) return 0;
   size_t i = at - 1;
-  while (i > 0 && IsContinuation(static_cast<unsigned char>(s[i]))) --i;
+  while (i > 0 && IsUtf8Continuation(static_cast<unsigned char>(s[i]))) --i;
   return i;
 }
 
 size_t NextBoundary(const std::string& s, size_t at) {
   if (at >= s.size()) return s.size();
   size_t i = at + 1;
-  while (i < s.size() && IsContinuation(static_cast<unsigned char>(s[i]))) ++i;
+  while (i < s.size() && IsUtf8Continuation(static_cast<unsigned char>(s[i]))) ++i;
   return i;
 }
 
@@ -208,34 +205,14 @@ size_t NextBoundary(const std::string& s, size_t at) {
 // and without invalid UTF-8.
 std::string CleanTypedText(std::string_view text) {
   std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
+  for (size_t i = 0; i < text.size();) {
+    const size_t begin = i;
+    const std::uint32_t c = DecodeUtf8(text, i);
     if (c == '\r' || c == '\n') break;
-    if (c < 0x20 || c == 0x7F) {
-      ++i;
-      continue;
-    }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    int length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    if (length == 0 || i + length > text.size()) {
-      ++i;
-      continue;
-    }
-    bool valid = true;
-    for (int k = 1; k < length; ++k) {
-      if (!IsContinuation(static_cast<unsigned char>(text[i + k]))) valid = false;
-    }
-    // C1 controls U+0080..U+009F are encoded C2 80..C2 9F.
-    if (valid && length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-      valid = false;
-    }
-    if (valid) out.append(text.substr(i, length));
-    i += valid ? length : 1;
+    // A byte that decoded alone but is not ASCII was no character at all.
+    const bool malformed = c >= 0x80 && i - begin == 1;
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    if (!malformed && !control) out.append(text.substr(begin, i - begin));
   }
   return out;
 }
@@ -432,8 +409,7 @@ FormAction Form::MouseUp(int x, int y, MouseButton button, int screen_x, int scr
   if (c.kind == ControlKind::RadiobuttonsEx) {
     // A click checks the radio button and clears the others of its group (same parent).
     for (Control& other : m_controls) {
-      if (other.kind == ControlKind::RadiobuttonsEx && other.parent == c.parent &&
-          other.checked) {
+      if (other.kind == ControlKind::RadiobuttonsEx && other.parent == c.parent && other.checked) {
         other.checked = false;
         Invalidate(other);
       }
@@ -537,7 +513,9 @@ size_t ShownFrame(const Control& c, std::uint64_t now_ms) {
 
 bool CaretShown(const Control& c, std::uint64_t now_ms) {
   const std::uint64_t since = now_ms >= c.caret_epoch_ms ? now_ms - c.caret_epoch_ms : 0;
-  return (since / static_cast<std::uint64_t>(static_cast<std::uint64_t>(kSkin.caret_blink_ms))) % 2 == 0;
+  return (since / static_cast<std::uint64_t>(static_cast<std::uint64_t>(kSkin.caret_blink_ms))) %
+             2 ==
+         0;
 }
 
 }  // namespace
@@ -602,7 +580,8 @@ std::uint64_t Form::NextRedrawDeadline(std::uint64_t now_ms) const {
   if (m_focused >= 0) {
     const Control& c = m_controls[m_focused];
     std::uint64_t since = now_ms >= c.caret_epoch_ms ? now_ms - c.caret_epoch_ms : 0;
-    consider(c.caret_epoch_ms + (since / static_cast<std::uint64_t>(kSkin.caret_blink_ms) + 1) * static_cast<std::uint64_t>(kSkin.caret_blink_ms));
+    consider(c.caret_epoch_ms + (since / static_cast<std::uint64_t>(kSkin.caret_blink_ms) + 1) *
+                                    static_cast<std::uint64_t>(kSkin.caret_blink_ms));
   }
   return best;
 }

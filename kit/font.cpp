@@ -11,6 +11,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "base/utf8.h"
 #include "kit/skin.h"
 
 namespace tw {
@@ -83,8 +84,7 @@ int FloorPixels(FT_Pos value) {
 }
 
 // Opens the face at a pixel size; false (and nothing kept) when FreeType cannot.
-bool OpenSized(FT_Library library, const std::string& file, int index, int size,
-               SizedFace& sized) {
+bool OpenSized(FT_Library library, const std::string& file, int index, int size, SizedFace& sized) {
   FT_Face face = nullptr;
   if (FT_New_Face(library, file.c_str(), index, &face) != 0) return false;
   // Points at 72 dpi: the size in pixels.
@@ -132,8 +132,7 @@ const Glyph& GlyphOf(SizedFace& sized, std::uint32_t code_point) {
   }
   FT_GlyphSlot slot = sized.face->glyph;
   if (FT_Load_Glyph(sized.face, index, kLoadFlags) != 0) return glyph;
-  if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
-      FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0) {
+  if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0) {
     return glyph;
   }
   const FT_Bitmap& bitmap = slot->bitmap;
@@ -203,33 +202,6 @@ bool ResolveSongFace(std::string& file, int& index, std::string& error) {
   return true;
 }
 
-// Decodes one UTF-8 character starting at text[pos]; malformed bytes count as one character
-// each so that no input can stall the layout.
-std::uint32_t NextCodePoint(std::string_view text, size_t& pos) {
-  auto byte = [&](size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  std::uint8_t lead = byte(pos);
-  int extra = lead < 0x80           ? 0
-              : (lead >> 5) == 0x6  ? 1
-              : (lead >> 4) == 0xE  ? 2
-              : (lead >> 3) == 0x1E ? 3
-                                    : -1;
-  if (extra < 0 || pos + extra >= text.size()) {
-    ++pos;
-    return 0xFFFD;
-  }
-  std::uint32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-  for (int i = 1; i <= extra; ++i) {
-    std::uint8_t b = byte(pos + i);
-    if ((b & 0xC0) != 0x80) {
-      ++pos;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  pos += extra + 1;
-  return cp;
-}
-
 bool IsCjk(std::uint32_t cp) {
   return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) ||
          (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
@@ -282,7 +254,7 @@ LineLayout LayOutLine(SizedFace& sized, std::string_view text) {
   FT_Pos pen = 0;
   int min_x = 0, max_x = 0, min_y = 0, max_y = sized.height;
   for (size_t pos = 0; pos < text.size();) {
-    const Glyph& glyph = GlyphOf(sized, NextCodePoint(text, pos));
+    const Glyph& glyph = GlyphOf(sized, DecodeUtf8(text, pos));
     const int x = FloorPixels(pen) + glyph.left;
     const int y = sized.ascent - glyph.top;
     layout.glyphs.push_back({&glyph, x, y});
@@ -326,7 +298,7 @@ void WrapParagraph(SizedFace* font, std::string_view para, int width,
   std::vector<Char> chars;
   for (size_t pos = 0; pos < para.size();) {
     size_t begin = pos;
-    std::uint32_t cp = NextCodePoint(para, pos);
+    std::uint32_t cp = DecodeUtf8(para, pos);
     chars.push_back({begin, pos, cp});
   }
   // May the line end before chars[i]?

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
+
 namespace tw {
 
-// runtime/services_api.h declares the same alias, so the services need no kit header.
-using Bytes = std::vector<std::uint8_t>;
 
 // A bound event: the game's handlers take no arguments (a label's MouseDown passes a position
 // and key flags that no handler uses, so they are dropped here).

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+#include "base/utf8.h"
+
 namespace tw {
 namespace {
 
@@ -48,15 +50,6 @@ class Converter {
   iconv_t m_cd;
 };
 
-// The length of the UTF-8 sequence that starts with `byte`, or 1 for a byte that cannot start
-// one (so a stray byte is replaced on its own).
-size_t Utf8SequenceLength(unsigned char byte) {
-  if (byte >= 0xC2 && byte <= 0xDF) return 2;
-  if (byte >= 0xE0 && byte <= 0xEF) return 3;
-  if (byte >= 0xF0 && byte <= 0xF4) return 4;
-  return 1;
-}
-
 // How many bytes a GBK character that iconv refused takes: a lead byte with a byte in the
 // second-byte range after it makes one (unmapped) character; anything else is a single bad
 // byte, so an ASCII byte after a stray lead byte is kept.
@@ -94,10 +87,11 @@ std::string Utf8ToGbk(std::string_view utf8) {
     // EILSEQ: a character with no GBK form or a malformed sequence; EINVAL: a sequence cut off
     // at the end. Either way one "?" stands for it and the walk goes on after it.
     out.push_back('?');
+    // A stray byte is replaced on its own; a sequence cut short, up to where it breaks off.
     const size_t length = Utf8SequenceLength(static_cast<unsigned char>(utf8[0]));
     size_t skip = 1;
     while (skip < length && skip < utf8.size() &&
-           (static_cast<unsigned char>(utf8[skip]) & 0xC0) == 0x80) {
+           IsUtf8Continuation(static_cast<unsigned char>(utf8[skip]))) {
       ++skip;
     }
     utf8.remove_prefix(skip);

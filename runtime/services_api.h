@@ -3,15 +3,12 @@
 // window runtime (runtime.h) builds on them.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "base/bytes.h"
 
 namespace tw {
-
-// The same alias as the kit's: a file's, a body's or a picture's raw bytes.
-using Bytes = std::vector<std::uint8_t>;
 
 // The executable's folder, without a trailing separator.
 std::string GetRunDirectory();

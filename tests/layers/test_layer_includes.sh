@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Each layer includes only what lies below it: the services no window or kit, the kit no
-# runtime, platform or SDL, the backends' shared part no SDL, the game no platform (but the
+# Each layer includes only what lies below it: base nothing of ours, the services no window or
+# kit, the kit no runtime, platform or SDL, the backends' shared part no SDL, the game no platform (but the
 # executable's entry, which picks the backend) and no third-party header.
 # Usage: test_layer_includes.sh <cmake> <build folder> <source folder> ...
 set -uo pipefail
@@ -14,6 +14,7 @@ forbid() {
   hits=$(grep -HnE "^#include [<\"]($pattern)" "$@" 2>/dev/null)
   [[ -z $hits ]] || { echo "FAIL: $what:"; echo "$hits"; status=1; }
 }
+forbid "base includes a layer above it" 'kit/|runtime/|platform/|game/' base/*
 services=$(ls runtime/*.h runtime/*.cpp | grep -vE '/(window_[^/]*\.cpp|runtime\.h|testing\.h)$')
 forbid "services include a window or kit header" 'kit/|platform/|game/|runtime/(runtime|testing)\.h' $services
 forbid "the kit includes a layer above it or SDL" 'runtime/|platform/|game/|SDL' kit/*
