@@ -8,24 +8,6 @@
 namespace tw {
 namespace {
 
-// The pixels that drawing may touch: the canvas bounds cut by the clip. Computed in 64 bits
-// because a clip may reach far past the canvas (the default clip is "everything").
-struct Visible {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool Empty() const { return x0 >= x1 || y0 >= y1; }
-};
-
-Visible VisibleArea(const Canvas& canvas, long long x, long long y, long long w, long long h) {
-  const long long x0 = std::max({0LL, x, static_cast<long long>(canvas.clip.x)});
-  const long long y0 = std::max({0LL, y, static_cast<long long>(canvas.clip.y)});
-  const long long x1 =
-      std::min({static_cast<long long>(canvas.width), x + w, 0LL + canvas.clip.x + canvas.clip.w});
-  const long long y1 =
-      std::min({static_cast<long long>(canvas.height), y + h, 0LL + canvas.clip.y + canvas.clip.h});
-  if (x0 >= x1 || y0 >= y1) return {};
-  return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)};
-}
-
 // Straight-alpha "over": the source covers sa of the pixel, the destination shows through the rest.
 std::uint32_t Over(std::uint32_t dst, std::uint32_t src) {
   const unsigned sa = src >> 24;
@@ -65,20 +47,20 @@ void Canvas::Resize(int w, int h) {
 }
 
 void Canvas::Blend(int x, int y, std::uint32_t colour) {
-  if (VisibleArea(*this, x, y, 1, 1).Empty()) return;
+  if (VisiblePart({x, y, 1, 1}).Empty()) return;
   std::uint32_t& pixel = pixels[static_cast<size_t>(y) * width + x];
   pixel = Over(pixel, colour);
 }
 
 void Canvas::FillRect(Rect rect, std::uint32_t colour) {
-  const Visible area = VisibleArea(*this, rect.x, rect.y, rect.w, rect.h);
+  const Rect area = VisiblePart(rect);
   if (area.Empty() || (colour >> 24) == 0) return;
-  for (int y = area.y0; y < area.y1; ++y) {
+  for (int y = area.y; y < area.y + area.h; ++y) {
     std::uint32_t* row = pixels.data() + static_cast<size_t>(y) * width;
     if ((colour >> 24) == 255) {
-      std::fill(row + area.x0, row + area.x1, colour);
+      std::fill(row + area.x, row + area.x + area.w, colour);
     } else {
-      for (int x = area.x0; x < area.x1; ++x) row[x] = Over(row[x], colour);
+      for (int x = area.x; x < area.x + area.w; ++x) row[x] = Over(row[x], colour);
     }
   }
 }

@@ -46,6 +46,10 @@ struct Canvas {
   // Blends colour (0xAARRGGBB) over the pixel; points outside the canvas or the clip are ignored.
   void Blend(int x, int y, std::uint32_t colour);
   void FillRect(Rect rect, std::uint32_t colour);
+  // The part of box that drawing may change: inside the canvas and inside the clip.
+  Rect VisiblePart(Rect box) const {
+    return Intersect(Intersect(box, clip), {0, 0, width, height});
+  }
   Rect clip{0, 0, 1 << 30, 1 << 30};
 };
 

@@ -413,13 +413,9 @@ const std::vector<std::uint8_t>& GlowOf(const Mask& const_mask, int r, bool larg
 
 void BlendMask(Canvas& canvas, int x0, int y0, int w, int h, const std::uint8_t* alpha,
                std::uint32_t rgb, int strength) {
-  Rect clip = canvas.clip;
-  int x_begin = std::max({x0, clip.x, 0});
-  int y_begin = std::max({y0, clip.y, 0});
-  int x_end = std::min({x0 + w, clip.x + clip.w, canvas.width});
-  int y_end = std::min({y0 + h, clip.y + clip.h, canvas.height});
-  for (int y = y_begin; y < y_end; ++y) {
-    for (int x = x_begin; x < x_end; ++x) {
+  const Rect area = canvas.VisiblePart({x0, y0, w, h});
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    for (int x = area.x; x < area.x + area.w; ++x) {
       int a = alpha[static_cast<size_t>(y - y0) * w + (x - x0)] * strength / 255;
       if (a > 0) canvas.Blend(x, y, (static_cast<std::uint32_t>(a) << 24) | (rgb & 0xFFFFFF));
     }

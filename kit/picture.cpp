@@ -546,13 +546,9 @@ void DrawPictureStretched(Canvas& canvas, const Picture& picture, std::size_t fr
   if (opacity == 0) return;
 
   // The part of the box that can change: inside the canvas and its clip.
-  const long long left = std::max({0LL, static_cast<long long>(box.x), 0LL + canvas.clip.x});
-  const long long top = std::max({0LL, static_cast<long long>(box.y), 0LL + canvas.clip.y});
-  const long long right = std::min({static_cast<long long>(canvas.width), 0LL + box.x + box.w,
-                                    0LL + canvas.clip.x + canvas.clip.w});
-  const long long bottom = std::min({static_cast<long long>(canvas.height), 0LL + box.y + box.h,
-                                     0LL + canvas.clip.y + canvas.clip.h});
-  if (left >= right || top >= bottom) return;
+  const Rect area = canvas.VisiblePart(box);
+  if (area.Empty()) return;
+  const int left = area.x, top = area.y, right = area.x + area.w, bottom = area.y + area.h;
 
   // A picture already at the box's size is blended as it is: the same pixels the stretch would
   // give, without its cost.
