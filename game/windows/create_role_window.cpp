@@ -59,14 +59,21 @@ WindowTemplate CreateRoleWindowTemplate() {
   // clang-format off
   return {.name = CreateRoleWindow, .width = 262, .height = 274, .title_text = "创建角色-Tarnwyld",
           .units = Units({
-    {.name = "单选框EX1", .kind = Kind::RadiobuttonsEx, .at = {56, 112}, .size = {88, 24}, .caption = "战士", .looks = kKitFont, .checked = true},
-    {.name = "单选框EX2", .kind = Kind::RadiobuttonsEx, .at = {152, 112}, .size = {88, 24}, .caption = "法师", .looks = kKitFont},
-    {.name = "标签EX1", .kind = Kind::LabelEx, .at = {48, 152}, .size = {48, 32}, .caption = "QQ号", .looks = kWrapCentre},
+    {.name = "单选框EX1", .kind = Kind::RadiobuttonsEx, .at = {56, 112}, .size = {88, 24},
+     .caption = "战士", .looks = kKitFont, .checked = true},
+    {.name = "单选框EX2", .kind = Kind::RadiobuttonsEx, .at = {152, 112}, .size = {88, 24},
+     .caption = "法师", .looks = kKitFont},
+    {.name = "标签EX1", .kind = Kind::LabelEx, .at = {48, 152}, .size = {48, 32},
+     .caption = "QQ号", .looks = kWrapCentre},
     // The edit boxes keep nothing of their own: the kit's look and limits serve.
-    {.name = "编辑框EX1", .kind = Kind::EditboxEx, .at = {88, 152}, .size = {112, 32}, .looks = kKitFont},
-    {.name = "标签EX2", .kind = Kind::LabelEx, .at = {40, 184}, .size = {48, 32}, .caption = "角色名", .looks = kWrapCentre},
-    {.name = "编辑框EX2", .kind = Kind::EditboxEx, .at = {88, 184}, .size = {112, 32}, .looks = kKitFont},
-    {.name = "按钮EX1", .kind = Kind::ButtonEx, .at = {79, 229}, .size = {104, 40}, .caption = "进入游戏", .on_click = OnCreateRoleConfirmed},
+    {.name = "编辑框EX1", .kind = Kind::EditboxEx, .at = {88, 152}, .size = {112, 32},
+     .looks = kKitFont},
+    {.name = "标签EX2", .kind = Kind::LabelEx, .at = {40, 184}, .size = {48, 32},
+     .caption = "角色名", .looks = kWrapCentre},
+    {.name = "编辑框EX2", .kind = Kind::EditboxEx, .at = {88, 184}, .size = {112, 32},
+     .looks = kKitFont},
+    {.name = "按钮EX1", .kind = Kind::ButtonEx, .at = {79, 229}, .size = {104, 40},
+     .caption = "进入游戏", .on_click = OnCreateRoleConfirmed},
   })};
   // clang-format on
 }

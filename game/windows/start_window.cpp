@@ -23,11 +23,16 @@ WindowTemplate StartWindowTemplate() {
           .background_picture = AssetBytes(assets::start_background()),
           .background_mode = kStretchWithGradient,
           .units = Units({
-    {.name = "分组框EX1", .kind = Kind::MinutesboxEx, .at = {50, 48}, .size = {424, 264}, .caption = "最新消息", .looks = kKitFont},
-    {.name = "最新消息", .kind = Kind::LabelEx, .at = {64, 80}, .size = {392, 208}, .caption = "读取中", .looks = kNews, .parent = "分组框EX1"},
-    {.name = "按钮EX1", .kind = Kind::ButtonEx, .at = {210, 336}, .size = {104, 72}, .caption = "开始游戏", .on_click = OnStartClicked},
-    {.name = "按钮EX2", .kind = Kind::ButtonEx, .at = {96, 368}, .size = {104, 40}, .caption = "关于游戏"},
-    {.name = "按钮EX3", .kind = Kind::ButtonEx, .at = {320, 368}, .size = {104, 40}, .caption = "更新游戏"},
+    {.name = "分组框EX1", .kind = Kind::MinutesboxEx, .at = {50, 48}, .size = {424, 264},
+     .caption = "最新消息", .looks = kKitFont},
+    {.name = "最新消息", .kind = Kind::LabelEx, .at = {64, 80}, .size = {392, 208},
+     .caption = "读取中", .looks = kNews, .parent = "分组框EX1"},
+    {.name = "按钮EX1", .kind = Kind::ButtonEx, .at = {210, 336}, .size = {104, 72},
+     .caption = "开始游戏", .on_click = OnStartClicked},
+    {.name = "按钮EX2", .kind = Kind::ButtonEx, .at = {96, 368}, .size = {104, 40},
+     .caption = "关于游戏"},
+    {.name = "按钮EX3", .kind = Kind::ButtonEx, .at = {320, 368}, .size = {104, 40},
+     .caption = "更新游戏"},
   })};
   // clang-format on
 }
