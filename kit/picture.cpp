@@ -497,8 +497,11 @@ std::uint32_t StretchedPixel(const Picture& picture, const std::vector<std::uint
     }
   }
   if (sum_a <= 0.0f) return 0;
+  // Rounds half away from zero as lround does, inline: every value here is at least 0, and
+  // adding 0.5 in double is exact for any float, so truncating gives the same integer.
   auto channel = [](float v) {
-    return static_cast<unsigned>(std::clamp(std::lround(v), 0L, 255L));
+    const double rounded = static_cast<double>(v) + 0.5;
+    return rounded >= 255.0 ? 255u : rounded < 1.0 ? 0u : static_cast<unsigned>(rounded);
   };
   return Argb(channel(sum_a * opacity_scale), channel(sum_r / sum_a), channel(sum_g / sum_a),
               channel(sum_b / sum_a));

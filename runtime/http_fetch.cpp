@@ -2,10 +2,12 @@
 // fetch (its user agent, HTTP/1.0, never cached, redirects followed, the status ignored) but
 // bounded, so that a bad server can neither hang the game nor fill its memory.
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <type_traits>
 
 #include "runtime/services_api.h"
 #include "runtime/services.h"
@@ -28,6 +30,44 @@ long g_press_left_ms = -1;
 // Less than this left of a press's budget is not worth a connection.
 constexpr long kMinFetchMs = 200;
 
+// libcurl, with the TLS, LDAP and Kerberos libraries it pulls in, is loaded at the first fetch
+// rather than at start: most runs show their first frame long before they fetch anything, and
+// loading that stack costs about a tenth of an empty window's start-up.
+struct CurlLibrary {
+  decltype(&curl_global_init) global_init;
+  decltype(&curl_easy_init) easy_init;
+  decltype(&curl_easy_setopt) easy_setopt;
+  decltype(&curl_easy_perform) easy_perform;
+  decltype(&curl_easy_cleanup) easy_cleanup;
+  decltype(&curl_slist_append) slist_append;
+  decltype(&curl_slist_free_all) slist_free_all;
+};
+
+// The library once loaded and set up; nullptr when it is missing or would not start, and then
+// every fetch gives nothing.
+const CurlLibrary* Curl() {
+  static const CurlLibrary* const library = []() -> const CurlLibrary* {
+    void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return nullptr;
+    static CurlLibrary loaded;
+    bool found = true;
+    auto bind = [&](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+      found = found && function != nullptr;
+    };
+    bind(loaded.global_init, "curl_global_init");
+    bind(loaded.easy_init, "curl_easy_init");
+    bind(loaded.easy_setopt, "curl_easy_setopt");
+    bind(loaded.easy_perform, "curl_easy_perform");
+    bind(loaded.easy_cleanup, "curl_easy_cleanup");
+    bind(loaded.slist_append, "curl_slist_append");
+    bind(loaded.slist_free_all, "curl_slist_free_all");
+    if (!found || loaded.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+    return &loaded;
+  }();
+  return library;
+}
+
 struct Sink {
   Bytes* bytes;
   std::size_t cap;
@@ -48,7 +88,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 // bound is missing, and then nothing is fetched.
 template <typename T>
 bool Set(CURL* curl, CURLoption option, T value, bool& ok) {
-  ok = ok && curl_easy_setopt(curl, option, value) == CURLE_OK;
+  ok = ok && Curl()->easy_setopt(curl, option, value) == CURLE_OK;
   return ok;
 }
 
@@ -84,15 +124,14 @@ Bytes FetchUrlBytes(std::string_view url) {
     if (g_press_left_ms < kMinFetchMs) return bytes;
     total_ms = std::min(total_ms, g_press_left_ms);
   }
-  // Set up at the first fetch rather than at start: most runs reach the first frame without one.
-  static const bool global_ok = curl_global_init(CURL_GLOBAL_DEFAULT) == 0;
-  if (!global_ok) return bytes;
+  const CurlLibrary* lib = Curl();
+  if (lib == nullptr) return bytes;
 
-  CURL* curl = curl_easy_init();
+  CURL* curl = lib->easy_init();
   if (curl == nullptr) return bytes;
   curl_slist* headers = nullptr;
-  headers = curl_slist_append(headers, "Cache-Control: no-cache");
-  headers = curl_slist_append(headers, "Pragma: no-cache");
+  headers = lib->slist_append(headers, "Cache-Control: no-cache");
+  headers = lib->slist_append(headers, "Pragma: no-cache");
 
   const std::string url_text = RequestLineUrl(url);
   Sink sink{&bytes, g_body_cap};
@@ -117,15 +156,15 @@ Bytes FetchUrlBytes(std::string_view url) {
     // The result does not matter: whatever arrived before a failure is the answer, and a
     // failure before any byte leaves it empty.
     const auto start = std::chrono::steady_clock::now();
-    curl_easy_perform(curl);
+    lib->easy_perform(curl);
     if (g_press_left_ms >= 0) {
       const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
           std::chrono::steady_clock::now() - start);
       g_press_left_ms = std::max(0L, g_press_left_ms - static_cast<long>(spent.count()));
     }
   }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
+  lib->slist_free_all(headers);
+  lib->easy_cleanup(curl);
   return bytes;
 }
 

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "kit/draw.h"
@@ -422,14 +423,22 @@ std::shared_ptr<WindowTemplate> MessageBoxTemplate(std::string_view text, std::s
 
 void RuntimeInit(TemplateSource templates) {
   InitRunDirectory();
+  // Finding and opening the font takes as long as the display's set-up, which mostly waits
+  // for the X server: the two go side by side.
+  std::string font_error;
+  bool fonts_ok = false;
+  std::thread fonts([&] { fonts_ok = InitFonts(font_error); });
   if (!CurrentBackend()) {
     std::string error;
     std::unique_ptr<Backend> backend = OpenBackend(error);
-    if (!backend) FatalError(error.empty() ? "cannot open a display" : error);
+    if (!backend) {
+      fonts.join();
+      FatalError(error.empty() ? "cannot open a display" : error);
+    }
     InstallBackend(std::move(backend));
   }
-  std::string font_error;
-  if (!InitFonts(font_error)) FatalError(font_error);
+  fonts.join();
+  if (!fonts_ok) FatalError(font_error);
   State().templates = templates ? templates() : std::vector<WindowTemplate>{};
   if (State().templates.empty()) FatalError("the window templates could not be loaded");
   for (const WindowTemplate& t : State().templates) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <span>
 #include <vector>
@@ -309,6 +310,9 @@ std::unique_ptr<Backend> CreateSdlBackend(std::string& error) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // A click that activates a window is also a press of what lies under the pointer.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // SDL connects to the session bus as it starts. Without one, libdbus would try to launch a
+  // bus of its own (a fork and a search of PATH for dbus-launch) that nothing here would use.
+  if (!SDL_getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   // With neither display named, say so plainly rather than let SDL probe and complain.
   const char* x_display = SDL_getenv("DISPLAY");
   const char* wayland_display = SDL_getenv("WAYLAND_DISPLAY");
