@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-
-#include "kit/hash.h"
 
 #include "base/utf8.h"
+#include "kit/hash.h"
 #include "kit/skin.h"
 
 namespace tw {
@@ -49,40 +47,6 @@ int Control::ShownPosition() const {
 
 namespace {
 
-// ---- Values -----------------------------------------------------------------------------------
-
-// The kit converts loosely between value kinds; the runtime does the game's own number rules.
-int ValueToInt(const PropertyValue& value) {
-  if (const int* i = std::get_if<int>(&value)) return *i;
-  if (const bool* b = std::get_if<bool>(&value)) return *b ? 1 : 0;
-  if (const std::string* s = std::get_if<std::string>(&value)) {
-    int result = 0;
-    const char* begin = s->data();
-    while (begin < s->data() + s->size() && (*begin == ' ' || *begin == '\t')) ++begin;
-    std::from_chars(begin, s->data() + s->size(), result);
-    return result;
-  }
-  return 0;
-}
-
-bool ValueToBool(const PropertyValue& value) {
-  return ValueToInt(value) == 1;
-}
-
-std::string ValueToText(const PropertyValue& value) {
-  if (const std::string* s = std::get_if<std::string>(&value)) return *s;
-  if (const int* i = std::get_if<int>(&value)) return std::to_string(*i);
-  if (const bool* b = std::get_if<bool>(&value)) return *b ? "1" : "0";
-  const Bytes& bytes = std::get<Bytes>(value);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-Bytes ValueToBytes(const PropertyValue& value) {
-  if (const Bytes* b = std::get_if<Bytes>(&value)) return *b;
-  if (const std::string* s = std::get_if<std::string>(&value)) return Bytes(s->begin(), s->end());
-  return {};
-}
-
 // ---- Property table ---------------------------------------------------------------------------
 
 constexpr unsigned Bit(ControlKind kind) {
@@ -92,7 +56,8 @@ constexpr unsigned kAllKinds = 0x1FF;
 
 struct PropertyEntry {
   Property property;
-  unsigned kinds;  // which control kinds have it
+  unsigned kinds;   // which control kinds have it
+  ValueKind value;  // what it holds; a write brings exactly that
   PropertyValue (*get)(const Control&);
   void (*set)(Control&, const PropertyValue&, std::uint64_t now_ms);
 };
@@ -109,63 +74,67 @@ void SetPicture(Control& c, Bytes bytes, std::uint64_t now_ms) {
   c.animation_start_ms = now_ms;
 }
 
-// Each property is declared once: which kinds have it, how it reads, how it writes. Reads give
-// back what was last written; only drawing holds a bar's position in range.
+// Each property is declared once: which kinds have it, what it holds, how it reads, how it
+// writes. Reads give back what was last written; only drawing holds a bar's position in range.
 const std::array<PropertyEntry, 11> kProperties{{
     {Property::Caption,
      Bit(ControlKind::ButtonEx) | Bit(ControlKind::LabelEx) | Bit(ControlKind::RadiobuttonsEx) |
          Bit(ControlKind::MinutesboxEx) | Bit(ControlKind::PlainLabel),
-     [](const Control& c) -> PropertyValue { return c.caption; },
-     [](Control& c, const PropertyValue& v, std::uint64_t) { c.caption = ValueToText(v); }},
-    {Property::Content, Bit(ControlKind::EditboxEx),
+     ValueKind::Text, [](const Control& c) -> PropertyValue { return c.caption; },
+     [](Control& c, const PropertyValue& v, std::uint64_t) {
+       c.caption = std::get<std::string>(v);
+     }},
+    {Property::Content, Bit(ControlKind::EditboxEx), ValueKind::Text,
      [](const Control& c) -> PropertyValue { return c.content; },
      [](Control& c, const PropertyValue& v, std::uint64_t) {
-       c.content = ValueToText(v);
+       c.content = std::get<std::string>(v);
        c.caret = c.content.size();
      }},
-    {Property::Maximum, Bit(ControlKind::ProgressbarEx),
+    {Property::Maximum, Bit(ControlKind::ProgressbarEx), ValueKind::Number,
      [](const Control& c) -> PropertyValue { return c.maximum; },
-     [](Control& c, const PropertyValue& v, std::uint64_t) { c.maximum = ValueToInt(v); }},
-    {Property::Minimum, Bit(ControlKind::ProgressbarEx),
+     [](Control& c, const PropertyValue& v, std::uint64_t) { c.maximum = std::get<int>(v); }},
+    {Property::Minimum, Bit(ControlKind::ProgressbarEx), ValueKind::Number,
      [](const Control& c) -> PropertyValue { return c.minimum; },
-     [](Control& c, const PropertyValue& v, std::uint64_t) { c.minimum = ValueToInt(v); }},
-    {Property::Position, Bit(ControlKind::ProgressbarEx),
+     [](Control& c, const PropertyValue& v, std::uint64_t) { c.minimum = std::get<int>(v); }},
+    {Property::Position, Bit(ControlKind::ProgressbarEx), ValueKind::Number,
      [](const Control& c) -> PropertyValue { return c.position; },
-     [](Control& c, const PropertyValue& v, std::uint64_t) { c.position = ValueToInt(v); }},
-    {Property::Checked, Bit(ControlKind::RadiobuttonsEx),
+     [](Control& c, const PropertyValue& v, std::uint64_t) { c.position = std::get<int>(v); }},
+    {Property::Checked, Bit(ControlKind::RadiobuttonsEx), ValueKind::Logical,
      [](const Control& c) -> PropertyValue { return c.checked; },
-     [](Control& c, const PropertyValue& v, std::uint64_t) { c.checked = ValueToBool(v); }},
-    {Property::Picture, Bit(ControlKind::PictureEx),
+     [](Control& c, const PropertyValue& v, std::uint64_t) { c.checked = std::get<bool>(v); }},
+    {Property::Picture, Bit(ControlKind::PictureEx), ValueKind::Bytes,
      [](const Control& c) -> PropertyValue { return c.picture_bytes; },
      [](Control& c, const PropertyValue& v, std::uint64_t now_ms) {
-       SetPicture(c, ValueToBytes(v), now_ms);
+       SetPicture(c, std::get<Bytes>(v), now_ms);
      }},
-    {Property::FitMode, Bit(ControlKind::PictureEx),
+    {Property::FitMode, Bit(ControlKind::PictureEx), ValueKind::Number,
      [](const Control& c) -> PropertyValue { return c.fit_mode; },
      [](Control& c, const PropertyValue& v, std::uint64_t) {
-       const int mode = ValueToInt(v);
+       const int mode = std::get<int>(v);
        const bool was_stretched = c.fit_mode == 1;
        c.fit_mode = mode;
        if ((mode == 1) != was_stretched) ShowPicture(c);
      }},
-    {Property::Animate, Bit(ControlKind::PictureEx),
+    {Property::Animate, Bit(ControlKind::PictureEx), ValueKind::Logical,
      [](const Control& c) -> PropertyValue { return c.animate; },
      [](Control& c, const PropertyValue& v, std::uint64_t now_ms) {
-       bool on = ValueToBool(v);
+       bool on = std::get<bool>(v);
        if (on && !c.animate) c.animation_start_ms = now_ms;
        c.animate = on;
      }},
-    {Property::Visible, kAllKinds, [](const Control& c) -> PropertyValue { return c.visible; },
+    {Property::Visible, kAllKinds, ValueKind::Logical,
+     [](const Control& c) -> PropertyValue { return c.visible; },
      [](Control& c, const PropertyValue& v, std::uint64_t now_ms) {
-       bool on = ValueToBool(v);
+       bool on = std::get<bool>(v);
        // An animation starts from its first frame each time it is shown.
        if (on && !c.visible) c.animation_start_ms = now_ms;
        c.visible = on;
        if (!on) c.pressed = c.hover = false;
      }},
-    {Property::Disabled, kAllKinds, [](const Control& c) -> PropertyValue { return c.disabled; },
+    {Property::Disabled, kAllKinds, ValueKind::Logical,
+     [](const Control& c) -> PropertyValue { return c.disabled; },
      [](Control& c, const PropertyValue& v, std::uint64_t) {
-       c.disabled = ValueToBool(v);
+       c.disabled = std::get<bool>(v);
        if (c.disabled) c.pressed = c.hover = false;
      }},
 }};
@@ -218,6 +187,13 @@ std::string CleanTypedText(std::string_view text) {
 }
 
 }  // namespace
+
+ValueKind KindOf(Property property) {
+  for (const PropertyEntry& entry : kProperties) {
+    if (entry.property == property) return entry.value;
+  }
+  return ValueKind::Text;
+}
 
 std::shared_ptr<const Picture> PictureForBox(const Bytes& bytes, int width, int height) {
   if (bytes.empty()) return nullptr;
@@ -308,7 +284,7 @@ bool Form::Write(std::string_view control, Property property, const PropertyValu
   Control* c = Find(control);
   if (!c) return false;
   const PropertyEntry* entry = FindEntry(*c, property);
-  if (!entry) return false;
+  if (!entry || value.index() != static_cast<size_t>(entry->value)) return false;
   entry->set(*c, value, now_ms);
   Invalidate(*c);
   if (m_focused >= 0 && !m_controls[m_focused].TakesInput()) {

@@ -84,8 +84,8 @@ class Form {
   Control* Find(std::string_view name);
   const Control* Find(std::string_view name) const;
 
-  // Property access by name. Returns false when the control is unknown or its kind has no such
-  // property; the value is then left as it was.
+  // Property access by name. Returns false when the control is unknown, its kind has no such
+  // property or a written value is not of the property's kind (KindOf); nothing changes then.
   bool Read(std::string_view control, Property property, PropertyValue& out) const;
   bool Write(std::string_view control, Property property, const PropertyValue& value,
              std::uint64_t now_ms);

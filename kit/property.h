@@ -30,4 +30,9 @@ std::string_view PropertyName(Property property);
 // (an empty text) is what reads of a window that is not loaded give.
 using PropertyValue = std::variant<std::string, int, bool, Bytes>;
 
+// Which of those a property holds, in PropertyValue's order. The kit takes a write only in the
+// property's own kind; the runtime converts what the game writes, with the game's number rules.
+enum class ValueKind { Text, Number, Logical, Bytes };
+ValueKind KindOf(Property property);
+
 }  // namespace tw

@@ -57,8 +57,10 @@ bool AsBool(const PropertyValue& value);         // true exactly when the value 
 Bytes AsBytes(const PropertyValue& value);
 
 // Reads and writes one property of one control of a loaded window. Addressed to a window that
-// is not loaded they do nothing (a read gives an empty text). An unknown control or a property
-// its kind lacks fails loudly (FatalError) in checked builds.
+// is not loaded they do nothing (a read gives an empty text). A written value is first made the
+// kind the property holds (KindOf) by the conversions above, so a text written to a bar reads
+// as ToInt reads it. An unknown control or a property its kind lacks fails loudly (FatalError)
+// in checked builds.
 PropertyValue ReadProperty(WindowId window, std::string_view control, Property property);
 void WriteProperty(WindowId window, std::string_view control, Property property,
                    PropertyValue value);

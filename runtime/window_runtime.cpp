@@ -557,6 +557,20 @@ void WriteProperty(WindowId window, std::string_view control, Property property,
                    PropertyValue value) {
   LoadedWindow* loaded = FindLoaded(window);
   if (!loaded) return;
+  switch (KindOf(property)) {
+    case ValueKind::Text:
+      value = AsText(value);
+      break;
+    case ValueKind::Number:
+      value = AsInt(value);
+      break;
+    case ValueKind::Logical:
+      value = AsBool(value);
+      break;
+    case ValueKind::Bytes:
+      value = AsBytes(value);
+      break;
+  }
   if (!loaded->form->Write(control, property, value, Display().Ticks())) {
     CheckedFailure("no property " + std::string(PropertyName(property)) + " of a control " +
                    std::string(control) + " in " + std::string(window));
@@ -650,8 +664,8 @@ Canvas RenderWindow(WindowId window) {
   // A whole drawing of its own, leaving the window's canvas and its marks as they are.
   Canvas canvas;
   canvas.Resize(loaded->form->Width(), loaded->form->Height());
-  DrawFormArea(*loaded->form, canvas, Rect{0, 0, canvas.width, canvas.height},
-               Display().Ticks(), TakesInput(*loaded));
+  DrawFormArea(*loaded->form, canvas, Rect{0, 0, canvas.width, canvas.height}, Display().Ticks(),
+               TakesInput(*loaded));
   return canvas;
 }
 

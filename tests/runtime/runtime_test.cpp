@@ -208,6 +208,25 @@ TEST_F(RuntimeTest, BarKeepsWhatWasWrittenWhileShowingItInRange) {
   EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{60, 60}, {500, 120}, {-7, 0}, {-7, 0}}));
 }
 
+TEST_F(RuntimeTest, AWrittenValueBecomesThePropertysKindByTheGamesNumberRules) {
+  h.Then([&] {
+    const struct {
+      PropertyValue written;
+      int read;
+    } numbers[] = {{std::string("１２"), 12}, {std::string(" +5级"), 5}, {std::string("abc"), 0},
+                   {true, 1}};
+    for (const auto& c : numbers) {
+      WriteProperty("Main", "血条", Property::Position, c.written);
+      EXPECT_EQ(h.Number("Main", "血条", Property::Position), c.read) << AsText(c.written);
+    }
+    WriteProperty("Main", "确定", Property::Caption, 7);
+    EXPECT_EQ(h.Caption("Main", "确定"), "7");
+    WriteProperty("Main", "单选2", Property::Checked, std::string("1"));
+    EXPECT_TRUE(h.Flag("Main", "单选2", Property::Checked));
+  });
+  h.Run(TestProgram);
+}
+
 TEST_F(RuntimeTest, CreatedRunsBeforeFirstShowAndNotOnASecondLoad) {
   bool shown_during_created = true;
   h.Then([&] {
