@@ -40,6 +40,18 @@ std::string_view PropertyName(Property property) {
   return "?";
 }
 
+namespace {
+constexpr std::uint64_t kCaretBlinkMs = static_cast<std::uint64_t>(kSkin.caret_blink_ms);
+}  // namespace
+
+std::uint64_t Control::SinceCaretEpoch(std::uint64_t now_ms) const {
+  return now_ms >= caret_epoch_ms ? now_ms - caret_epoch_ms : 0;
+}
+
+bool Control::CaretShown(std::uint64_t now_ms) const {
+  return SinceCaretEpoch(now_ms) / kCaretBlinkMs % 2 == 0;
+}
+
 int Control::ShownPosition() const {
   if (maximum <= 0) return 0;
   return std::clamp(position, 0, maximum);
@@ -487,13 +499,6 @@ size_t ShownFrame(const Control& c, std::uint64_t now_ms) {
   return FrameAt(*c.picture, now_ms >= c.animation_start_ms ? now_ms - c.animation_start_ms : 0);
 }
 
-bool CaretShown(const Control& c, std::uint64_t now_ms) {
-  const std::uint64_t since = now_ms >= c.caret_epoch_ms ? now_ms - c.caret_epoch_ms : 0;
-  return (since / static_cast<std::uint64_t>(static_cast<std::uint64_t>(kSkin.caret_blink_ms))) %
-             2 ==
-         0;
-}
-
 }  // namespace
 
 void Form::MarkTimedChanges(std::uint64_t drawn_ms, std::uint64_t now_ms) {
@@ -502,7 +507,7 @@ void Form::MarkTimedChanges(std::uint64_t drawn_ms, std::uint64_t now_ms) {
   }
   if (m_focused >= 0) {
     const Control& c = m_controls[m_focused];
-    if (CaretShown(c, drawn_ms) != CaretShown(c, now_ms)) Invalidate(c);
+    if (c.CaretShown(drawn_ms) != c.CaretShown(now_ms)) Invalidate(c);
   }
 }
 
@@ -555,9 +560,7 @@ std::uint64_t Form::NextRedrawDeadline(std::uint64_t now_ms) const {
   }
   if (m_focused >= 0) {
     const Control& c = m_controls[m_focused];
-    std::uint64_t since = now_ms >= c.caret_epoch_ms ? now_ms - c.caret_epoch_ms : 0;
-    consider(c.caret_epoch_ms + (since / static_cast<std::uint64_t>(kSkin.caret_blink_ms) + 1) *
-                                    static_cast<std::uint64_t>(kSkin.caret_blink_ms));
+    consider(c.caret_epoch_ms + (c.SinceCaretEpoch(now_ms) / kCaretBlinkMs + 1) * kCaretBlinkMs);
   }
   return best;
 }

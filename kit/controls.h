@@ -45,6 +45,9 @@ struct Control {
   size_t caret = 0;                  // EditboxEx: byte offset into content, on a character boundary
   std::uint64_t caret_epoch_ms = 0;  // the caret blinks from here
 
+  // The caret blinks from caret_epoch_ms: shown for the skin's blink period, then hidden as long.
+  std::uint64_t SinceCaretEpoch(std::uint64_t now_ms) const;
+  bool CaretShown(std::uint64_t now_ms) const;
   // Position as the bar shows it: held between 0 and the maximum.
   int ShownPosition() const;
   bool TakesInput() const { return visible && !disabled; }
@@ -79,7 +82,6 @@ class Form {
   // The same, shared: drawing keeps what it composed from it for as long as it lives.
   const std::shared_ptr<const Picture>& BackgroundShared() const { return m_background; }
 
-  std::vector<Control>& Controls() { return m_controls; }
   const std::vector<Control>& Controls() const { return m_controls; }
   Control* Find(std::string_view name);
   const Control* Find(std::string_view name) const;

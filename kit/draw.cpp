@@ -250,9 +250,7 @@ void DrawEditBox(Canvas& canvas, const Control& c, bool focused, std::uint64_t n
   DrawTextLine(canvas, inner.x - scroll, text_y, c.content, size, colour & 0xFFFFFF, false);
 
   if (focused && !c.disabled) {
-    const std::uint64_t since = now_ms >= c.caret_epoch_ms ? now_ms - c.caret_epoch_ms : 0;
-    const bool shown = (since / static_cast<std::uint64_t>(kSkin.caret_blink_ms)) % 2 == 0;
-    if (shown)
+    if (c.CaretShown(now_ms))
       BlendRect(canvas, Rect{inner.x + caret_x - scroll, text_y, 1, line_h}, kSkin.edit_caret);
   }
 }

@@ -3,16 +3,15 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <mutex>
 #include <string>
 
-#include "runtime/services_api.h"
 #include "runtime/services.h"
+#include "runtime/services_api.h"
 
 namespace tw {
 namespace {
 
-std::mutex g_mutex;
+// Like every service, it runs on the game's one thread.
 bool g_known = false;
 bool g_pinned = false;  // set by tests: InitRunDirectory keeps it
 std::string g_run_directory;
@@ -40,10 +39,7 @@ std::string CurrentFolder() {
 }  // namespace
 
 bool InitRunDirectory() {
-  {
-    std::lock_guard lock(g_mutex);
-    if (g_pinned) return chdir(g_run_directory.empty() ? "/" : g_run_directory.c_str()) == 0;
-  }
+  if (g_pinned) return chdir(g_run_directory.empty() ? "/" : g_run_directory.c_str()) == 0;
   std::string folder;
   bool ok = FindExecutableFolder(folder);
   if (ok && chdir(folder.empty() ? "/" : folder.c_str()) != 0) ok = false;
@@ -51,21 +47,18 @@ bool InitRunDirectory() {
     std::fprintf(stderr, "tarnwyld: cannot enter the executable's folder; using the current one\n");
     folder = CurrentFolder();
   }
-  std::lock_guard lock(g_mutex);
   g_run_directory = folder;
   g_known = true;
   return ok;
 }
 
 void SetRunDirectoryForTesting(std::string dir) {
-  std::lock_guard lock(g_mutex);
   g_run_directory = std::move(dir);
   g_known = true;
   g_pinned = true;
 }
 
 std::string GetRunDirectory() {
-  std::lock_guard lock(g_mutex);
   if (!g_known) {
     // Asked before the runtime started (a tool or a test): the folder is still the
     // executable's, but the current directory is left alone.
