@@ -9,8 +9,8 @@ namespace tw {
 namespace {
 
 // "查看大地图" looks like a link, though it leads nowhere yet.
-constexpr Looks kLink{.colour = kRed, .underline = true, .alignment = Alignment::Centre,
-                      .word_wrap = true};
+constexpr Looks kLink{
+    .colour = kRed, .underline = true, .alignment = Alignment::Centre, .word_wrap = true};
 // The shop's button stands out with a larger caption.
 constexpr Looks kShop{.font_size = 24, .colour = kNavy};
 

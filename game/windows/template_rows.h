@@ -48,6 +48,8 @@ constexpr Looks InColour(Looks looks, std::uint32_t colour) {
   return looks;
 }
 
+// Every member has an initialiser, so that a row names only what differs from the defaults
+// without the compiler asking for the rest.
 struct UnitRow {
   struct Place {
     int x = 0, y = 0;  // window coordinates of the top-left corner
@@ -62,12 +64,13 @@ struct UnitRow {
   Size size = {};
   std::string_view caption = {};
   Looks looks = {};
-  std::string_view parent = {};  // the group box the unit belongs to, empty when it lies on the window
+  // The group box the unit belongs to, empty when it lies on the window.
+  std::string_view parent = {};
   bool visible = true;
   bool disabled = false;
   bool checked = false;
   int maximum = 100, position = 0;  // bars; the minimum is always 0
-  Bytes picture = {};  // stretched to the box
+  Bytes picture = {};               // stretched to the box
   bool animate = false;
   Handler on_click = nullptr;
   Handler on_mouse_down = nullptr;
