@@ -102,6 +102,19 @@ struct Skin {
   std::uint32_t glow_colour;
   std::uint32_t glow_colour_large;
   std::uint32_t glow_colour_light_text;
+
+  // Message boxes.
+  int message_text_min_width;
+  int message_text_max_width;
+  int message_text_slack;
+  int message_margin;
+  int message_text_top;
+  int message_line_height;
+  int message_text_padding;
+  int message_button_gap;
+  int message_button_width;
+  int message_button_height;
+  int message_button_bottom;
 };
 
 // The skin's values, one per row.
@@ -184,6 +197,18 @@ inline constexpr Skin kSkin = {
     .glow_colour = 0xE6FFFFFF,  // the glow's colour and its strongest alpha
     .glow_colour_large = 0xFFFFFFFF,       // large text's glow: solid at its core
     .glow_colour_light_text = 0xA0000000,  // white glow would swallow white text: dark instead
+
+    .message_text_min_width = 200,  // the text's box: never narrower...
+    .message_text_max_width = 420,  // ...nor wider; a longer text wraps
+    .message_text_slack = 8,        // room beyond the text's own width
+    .message_margin = 24,           // between the text's box and the window's sides
+    .message_text_top = 16,         // between the title bar and the text's box
+    .message_line_height = 18,      // per wrapped line of the text
+    .message_text_padding = 16,     // the text's box beyond its lines, shared above and below
+    .message_button_gap = 20,       // between the text's box and the OK button
+    .message_button_width = 88,     // the OK button's width...
+    .message_button_height = 30,    // ...and height
+    .message_button_bottom = 14,    // below the OK button
 };
 
 // The WCAG contrast ratio of two colours (0xRRGGBB; alpha is ignored), from 1 to 21.

@@ -13,6 +13,7 @@
 
 #include "kit/draw.h"
 #include "kit/font.h"
+#include "kit/skin.h"
 #include "platform/backend.h"
 #include "runtime/runtime.h"
 #include "runtime/services.h"
@@ -375,35 +376,39 @@ void CloseTopMessageBox() {
 // A message box is a small window of its own: the title in its title bar, the text wrapped,
 // and an OK button.
 std::shared_ptr<WindowTemplate> MessageBoxTemplate(std::string_view text, std::string_view title) {
+  const Skin& skin = kSkin;
   auto tpl = std::make_shared<WindowTemplate>();
   tpl->name = "\x01MessageBox";
-  int text_width = TextWidth(text, 12);
-  int inner = std::clamp(text_width + 8, 200, 420);
-  int lines = std::max(1, (text_width + inner - 1) / inner);
-  tpl->width = inner + 48;
-  tpl->height = kTitleBarHeight + 24 + lines * 18 + 24 + 32 + 16;
   tpl->title_text = std::string(title);
   tpl->background_mode = 1;
   UnitTemplate label;
   label.kind = ControlKind::LabelEx;
   label.name = "消息";
-  label.x = 24;
-  label.y = kTitleBarHeight + 16;
-  label.width = inner;
-  label.height = lines * 18 + 16;
   label.caption = std::string(text);
-  label.looks.alignment = lines > 1 ? Alignment::MiddleLeft : Alignment::Centre;
   label.looks.word_wrap = true;
   label.looks.glow = false;
+  // The box is as wide as the text within the skin's bounds; a longer text takes more lines.
+  const int text_width = TextWidth(text, FontPixelSize(label.looks));
+  const int inner = std::clamp(text_width + skin.message_text_slack, skin.message_text_min_width,
+                               skin.message_text_max_width);
+  const int lines = std::max(1, (text_width + inner - 1) / inner);
+  label.looks.alignment = lines > 1 ? Alignment::MiddleLeft : Alignment::Centre;
+  label.x = skin.message_margin;
+  label.y = kTitleBarHeight + skin.message_text_top;
+  label.width = inner;
+  label.height = lines * skin.message_line_height + skin.message_text_padding;
   tpl->units.push_back(label);
   UnitTemplate ok;
   ok.kind = ControlKind::ButtonEx;
   ok.name = "确定";
   ok.caption = "确定";
-  ok.width = 88;
-  ok.height = 30;
+  ok.width = skin.message_button_width;
+  ok.height = skin.message_button_height;
+  tpl->width = inner + 2 * skin.message_margin;
+  tpl->height =
+      label.y + label.height + skin.message_button_gap + ok.height + skin.message_button_bottom;
   ok.x = (tpl->width - ok.width) / 2;
-  ok.y = tpl->height - ok.height - 14;
+  ok.y = tpl->height - ok.height - skin.message_button_bottom;
   ok.on_click = [] { CloseTopMessageBox(); };
   tpl->units.push_back(ok);
   return tpl;
