@@ -5,7 +5,12 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -83,10 +88,54 @@ int FloorPixels(FT_Pos value) {
   return static_cast<int>(value & -64) / 64;
 }
 
+// The font file is read a piece at a time rather than mapped. FreeType jumps about a CJK font's
+// glyph table, and through a mapping every page it touches, with the kernel's fault-around
+// 64 KiB at a time, would count as the program's own memory: megabytes for one window's text.
+unsigned long ReadFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                           unsigned long count) {
+  // A count of 0 only asks whether the offset can be reached.
+  if (count == 0) return offset > stream->size ? 1 : 0;
+  const int fd = static_cast<int>(stream->descriptor.value);
+  unsigned long done = 0;
+  while (done < count) {
+    const ssize_t got = pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<unsigned long>(got);
+  }
+  return done;
+}
+
+// FreeType closes a stream it was handed, but leaves its memory to whoever made it.
+void CloseFontFile(FT_Stream stream) {
+  close(static_cast<int>(stream->descriptor.value));
+  delete stream;
+}
+
+FT_Error OpenFace(FT_Library library, const std::string& file, int index, FT_Face* face) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FT_Err_Cannot_Open_Resource;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_size <= 0) {
+    close(fd);
+    return FT_Err_Cannot_Open_Resource;
+  }
+  auto* stream = new FT_StreamRec{};
+  stream->size = static_cast<unsigned long>(info.st_size);
+  stream->descriptor.value = fd;
+  stream->read = ReadFontFile;
+  stream->close = CloseFontFile;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = stream;
+  // From here FreeType owns the stream, and closes it even when the face does not open.
+  return FT_Open_Face(library, &args, index, face);
+}
+
 // Opens the face at a pixel size; false (and nothing kept) when FreeType cannot.
 bool OpenSized(FT_Library library, const std::string& file, int index, int size, SizedFace& sized) {
   FT_Face face = nullptr;
-  if (FT_New_Face(library, file.c_str(), index, &face) != 0) return false;
+  if (OpenFace(library, file, index, &face) != 0) return false;
   // Points at 72 dpi: the size in pixels.
   if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size) * 64, 0, 0) != 0) {
     FT_Done_Face(face);
