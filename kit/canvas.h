@@ -53,6 +53,21 @@ struct Canvas {
   Rect clip{0, 0, 1 << 30, 1 << 30};
 };
 
+// Restricts drawing on a canvas to a rectangle (within the clip it had) for the life of the object.
+class ClipScope {
+ public:
+  ClipScope(Canvas& canvas, Rect rect) : m_canvas(canvas), m_saved(canvas.clip) {
+    canvas.clip = Intersect(m_saved, rect);
+  }
+  ~ClipScope() { m_canvas.clip = m_saved; }
+  ClipScope(const ClipScope&) = delete;
+  ClipScope& operator=(const ClipScope&) = delete;
+
+ private:
+  Canvas& m_canvas;
+  Rect m_saved;
+};
+
 // Writes the canvas as a PNG file; false on failure.
 bool SaveCanvasPng(const Canvas& canvas, const std::string& path);
 

@@ -31,27 +31,6 @@ Rect Inset(Rect r, int by) {
   return Rect{r.x + by, r.y + by, r.w - 2 * by, r.h - 2 * by};
 }
 
-// Restricts drawing to a rectangle for the life of the object.
-class ClipScope {
- public:
-  ClipScope(Canvas& canvas, Rect rect) : m_canvas(canvas), m_saved(canvas.clip) {
-    canvas.clip = Intersect(m_saved, rect);
-  }
-  ~ClipScope() { m_canvas.clip = m_saved; }
-  ClipScope(const ClipScope&) = delete;
-  ClipScope& operator=(const ClipScope&) = delete;
-
- private:
-  Canvas& m_canvas;
-  Rect m_saved;
-};
-
-// The part of rect that drawing can change: inside the canvas and its clip. Shapes walk only
-// these pixels; each pixel's value does not depend on where the walk starts.
-Rect Drawable(const Canvas& canvas, Rect rect) {
-  return Intersect(Intersect(rect, canvas.clip), Rect{0, 0, canvas.width, canvas.height});
-}
-
 void BlendRect(Canvas& canvas, Rect rect, std::uint32_t colour) {
   canvas.FillRect(rect, colour);
 }
@@ -77,7 +56,7 @@ void RoundedFace(Canvas& canvas, Rect rect, const FaceLook& look, int radius) {
   const double r = std::clamp(radius, 0, std::min(rect.w, rect.h) / 2);
   const double half_w = rect.w / 2.0, half_h = rect.h / 2.0;
   const double cx = rect.x + half_w, cy = rect.y + half_h;
-  const Rect area = Drawable(canvas, rect);
+  const Rect area = canvas.VisiblePart(rect);
   for (int y = area.y; y < area.y + area.h; ++y) {
     std::uint32_t fill = FaceRow(look, y - rect.y, rect.h);
     if (y == rect.y + 1) fill = Mix(fill, look.highlight, 3, 4);
@@ -107,7 +86,7 @@ void Disc(Canvas& canvas, double cx, double cy, double radius, std::uint32_t col
       x1 = static_cast<int>(std::ceil(cx + radius + 1));
   int y0 = static_cast<int>(std::floor(cy - radius - 1)),
       y1 = static_cast<int>(std::ceil(cy + radius + 1));
-  const Rect area = Drawable(canvas, Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1});
+  const Rect area = canvas.VisiblePart({x0, y0, x1 - x0 + 1, y1 - y0 + 1});
   for (int y = area.y; y < area.y + area.h; ++y) {
     for (int x = area.x; x < area.x + area.w; ++x) {
       double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) - radius;
@@ -127,7 +106,7 @@ void Segment(Canvas& canvas, double ax, double ay, double bx, double by, double 
   int y0 = static_cast<int>(std::floor(std::min(ay, by) - half - 1));
   int y1 = static_cast<int>(std::ceil(std::max(ay, by) + half + 1));
   const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
-  const Rect area = Drawable(canvas, Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1});
+  const Rect area = canvas.VisiblePart({x0, y0, x1 - x0 + 1, y1 - y0 + 1});
   for (int y = area.y; y < area.y + area.h; ++y) {
     for (int x = area.x; x < area.x + area.w; ++x) {
       double px = x + 0.5, py = y + 0.5;
@@ -394,7 +373,7 @@ void DrawBackground(const Form& form, Canvas& canvas) {
     return;
   }
   const BackgroundLayer& layer = LayerFor(picture, mode, canvas.width, canvas.height);
-  const Rect area = Intersect(canvas.clip, Rect{0, 0, canvas.width, canvas.height});
+  const Rect area = canvas.VisiblePart(canvas.clip);
   for (int y = area.y; y < area.y + area.h; ++y) {
     const size_t row = static_cast<size_t>(y) * canvas.width;
     std::copy_n(layer.pixels.begin() + static_cast<std::ptrdiff_t>(row + area.x), area.w,

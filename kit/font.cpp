@@ -600,8 +600,7 @@ void DrawText(Canvas& canvas, Rect box, std::string_view utf8, const Looks& look
   const int total = static_cast<int>(lines.size() - 1) * line_height + font_height;
   int y = row == 0 ? box.y : row == 1 ? box.y + (box.h - total) / 2 : box.y + box.h - total;
 
-  Rect saved = canvas.clip;
-  canvas.clip = Intersect(saved, box);
+  ClipScope clip(canvas, box);
   for (const std::string& line : lines) {
     if (!line.empty()) {
       int w = TextWidth(line, size);
@@ -611,7 +610,6 @@ void DrawText(Canvas& canvas, Rect box, std::string_view utf8, const Looks& look
     }
     y += line_height;
   }
-  canvas.clip = saved;
 }
 
 }  // namespace tw
