@@ -312,8 +312,16 @@ Rect Form::CloseButtonRect() const {
 }
 
 Rect Form::MinimiseButtonRect() const {
+  if (!m_template->minimise_button) return {};
   Rect close = CloseButtonRect();
   return {close.x - kTitleButtonWidth - 2, close.y, kTitleButtonWidth, close.h};
+}
+
+Rect Form::DragArea() const {
+  if (m_template->drag_mode != 1) return {};
+  const Rect minimise = MinimiseButtonRect();
+  const Rect leftmost = minimise.w > 0 ? minimise : CloseButtonRect();
+  return {0, 0, std::max(0, leftmost.x), std::min(kTitleBarHeight, m_height)};
 }
 
 int Form::HitTest(int x, int y) const {
@@ -335,7 +343,7 @@ FormAction Form::MouseDown(int x, int y, MouseButton button, int screen_x, int s
       m_title_press = TitlePress::Close;
     } else if (MinimiseButtonRect().Contains(x, y)) {
       m_title_press = TitlePress::Minimise;
-    } else if (m_template->drag_mode == 1) {
+    } else if (DragArea().Contains(x, y)) {
       m_title_press = TitlePress::Drag;
       m_drag_x = screen_x;
       m_drag_y = screen_y;

@@ -137,9 +137,13 @@ class Form {
     m_active = active;
   }
 
-  // Close and minimise buttons of the title bar.
+  // Close and minimise buttons of the title bar; the minimise button's is empty when the
+  // window has none.
   Rect CloseButtonRect() const;
   Rect MinimiseButtonRect() const;
+  // The part of the title bar that drags the window: left of its buttons; empty when the title
+  // bar does not drag.
+  Rect DragArea() const;
 
  private:
   const WindowTemplate* m_template;

@@ -401,7 +401,7 @@ void DrawTitleBar(const Form& form, Canvas& canvas) {
     looks.colour = (active ? kSkin.title_text : kSkin.title_text_inactive) & 0xFFFFFF;
     looks.glow = false;
     looks.alignment = Alignment::MiddleLeft;
-    const int right = minimise.w > 0 ? minimise.x - 4 : bar.w - 4;
+    const int right = (minimise.w > 0 ? minimise.x : close.w > 0 ? close.x : bar.w) - 4;
     DrawText(canvas, Rect{kSkin.title_text_left, 0, right - kSkin.title_text_left, height - 1},
              form.TitleText(), looks);
   }

@@ -86,6 +86,7 @@ struct WindowTemplate {
   Bytes background_picture = {};
   int background_mode = 1;  // 1 plain stretch, 0 stretch with the kit's translucent gradient
   int drag_mode = 1;        // 1: the title bar drags the window
+  bool minimise_button = true;
   bool resizable = true;
   // Units in drawing order: a later unit is drawn above an earlier one and takes the press.
   std::vector<UnitTemplate> units = {};

@@ -44,8 +44,8 @@ class Backend {
   virtual std::uint64_t Ticks() = 0;
 
   // Opens a window of the given size, centred on the screen, not yet shown. Returns its handle
-  // (> 0).
-  virtual int OpenWindow(int width, int height) = 0;
+  // (> 0), or 0 with the display's reason in `error` when the display refuses the window.
+  virtual int OpenWindow(int width, int height, std::string& error) = 0;
   virtual void ShowWindow(int window) = 0;
   virtual void CloseWindow(int window) = 0;
   // Shows the given rectangles of the window's canvas (all of it when rects is empty); what
@@ -56,6 +56,10 @@ class Backend {
   virtual void MinimiseWindow(int window) = 0;
   virtual void RestoreWindow(int window) = 0;
   virtual bool IsMinimised(int window) = 0;
+  // The part of the window, in window coordinates, that drags it (its title bar without the
+  // buttons); empty while the window takes no input. Where a window manager runs, it moves the
+  // window from there; elsewhere the presses reach the kit, which drags the window itself.
+  virtual void SetDragArea(int window, Rect area) = 0;
 
   // Waits for the next input event, at most timeout_ms (negative: no limit). Returns false when
   // the time ran out first.
@@ -65,8 +69,6 @@ class Backend {
   // backend draws only when a test asks for a canvas.
   virtual bool DrawsContinuously() const = 0;
   virtual void SetTextInput(bool on) = 0;
-  // Shows the fatal error box where it can; the caller then exits with -1.
-  virtual void ShowFatalError(std::string_view message) = 0;
 };
 
 // The backend the runtime uses. Tests install a headless one before RuntimeInit; otherwise

@@ -38,6 +38,7 @@ struct LoadedWindow {
   std::uint64_t drawn_at = 0;   // the time the canvas shows
   bool drawn_enabled = true;    // whether the canvas shows the window dimmed
   std::uint64_t redraw_at = 0;  // when the drawing changes by itself next (animation, caret)
+  Rect drag_area;               // as last told to the backend
 };
 
 struct RuntimeState {
@@ -189,6 +190,18 @@ void UpdateTextInput() {
   Display().SetTextInput(wanted);
 }
 
+// Tells the backend which part of each window drags it: a window that takes no input (behind a
+// modal window or a message box) must not move either.
+void UpdateDragAreas() {
+  for (auto& w : State().windows) {
+    const Rect area = TakesInput(*w) ? w->form->DragArea() : Rect{};
+    const Rect& told = w->drag_area;
+    if (area.x == told.x && area.y == told.y && area.w == told.w && area.h == told.h) continue;
+    w->drag_area = area;
+    Display().SetDragArea(w->handle, area);
+  }
+}
+
 void CloseTopMessageBox();
 
 void Execute(const FormAction& action, LoadedWindow& window) {
@@ -215,6 +228,17 @@ void Execute(const FormAction& action, LoadedWindow& window) {
     case FormAction::Kind::MoveBy:
       Display().MoveWindowBy(window.handle, action.dx, action.dy);
       break;
+  }
+}
+
+// Brings forward the newest window that takes input: the open message box or modal window.
+void RaiseTopInputWindow() {
+  auto& windows = State().windows;
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if (TakesInput(**it)) {
+      Display().RaiseWindow((*it)->handle);
+      return;
+    }
   }
 }
 
@@ -251,7 +275,12 @@ void HandleEvent(const InputEvent& event, bool in_delay) {
     default:
       break;
   }
-  if (!TakesInput(*window)) return;
+  if (!TakesInput(*window)) {
+    // A press on a window behind a modal one brings the modal one forward, as a window manager
+    // may just have raised the window that was pressed.
+    if (event.type == Type::MouseDown) RaiseTopInputWindow();
+    return;
+  }
   FormAction action;
   switch (event.type) {
     case Type::MouseDown:
@@ -301,6 +330,7 @@ void DispatchOnce(std::int64_t timeout_ms, bool in_delay) {
   }
   Repaint();
   UpdateTextInput();
+  UpdateDragAreas();
   Backend& display = Display();
   std::int64_t wait = timeout_ms;
   std::int64_t animation = NextAnimationWait(display.Ticks());
@@ -341,9 +371,12 @@ void Show(LoadedWindow& window) {
   if (display.DrawsContinuously() && g_present_hook) g_present_hook();
 }
 
-LoadedWindow& Open(const WindowTemplate& tpl, std::shared_ptr<const WindowTemplate> owned,
-                   bool message_box) {
+// Opens the window on the display; nullptr with the display's reason when it refuses.
+LoadedWindow* Open(const WindowTemplate& tpl, std::shared_ptr<const WindowTemplate> owned,
+                   bool message_box, std::string& error) {
   Backend& display = Display();
+  const int handle = display.OpenWindow(tpl.width, tpl.height, error);
+  if (handle == 0) return nullptr;
   auto window = std::make_unique<LoadedWindow>();
   window->serial = State().next_serial++;
   window->name = tpl.name;
@@ -351,9 +384,18 @@ LoadedWindow& Open(const WindowTemplate& tpl, std::shared_ptr<const WindowTempla
   window->tpl = &tpl;
   window->form = std::make_unique<Form>(tpl, display.Ticks());
   window->message_box = message_box;
-  window->handle = display.OpenWindow(tpl.width, tpl.height);
+  window->handle = handle;
   State().windows.push_back(std::move(window));
-  return *State().windows.back();
+  return State().windows.back().get();
+}
+
+// A window nobody can see would leave the game waiting for ever.
+LoadedWindow& OpenOrEnd(const WindowTemplate& tpl, std::shared_ptr<const WindowTemplate> owned,
+                        bool message_box) {
+  std::string error;
+  LoadedWindow* window = Open(tpl, std::move(owned), message_box, error);
+  if (!window) FatalError("cannot open a window: " + (error.empty() ? "refused" : error));
+  return *window;
 }
 
 const WindowTemplate* FindTemplate(WindowId name) {
@@ -381,6 +423,8 @@ std::shared_ptr<WindowTemplate> MessageBoxTemplate(std::string_view text, std::s
   tpl->name = "\x01MessageBox";
   tpl->title_text = std::string(title);
   tpl->background_mode = 1;
+  // Minimised, a box would leave every window of the game disabled with nothing to close.
+  tpl->minimise_button = false;
   UnitTemplate label;
   label.kind = ControlKind::LabelEx;
   label.name = "消息";
@@ -473,9 +517,33 @@ void RunMessageLoop() {
   while (!State().windows.empty()) DispatchOnce(-1, false);
 }
 
+namespace {
+
+// Shows the fatal message in a box of our own kit and waits until it is closed, where a display
+// shows windows and the fonts are there to draw the text. (A toolkit's own box would need fonts
+// that many machines lack, and then shows an empty box or nothing.)
+void ShowFatalBox(std::string_view message) {
+  static bool showing = false;
+  Backend* backend = CurrentBackend();
+  // A failure while the box itself is shown ends the program at once.
+  if (showing || !backend || !backend->DrawsContinuously()) return;
+  showing = true;
+  std::string font_error;
+  if (!InitFonts(font_error)) return;
+  std::shared_ptr<WindowTemplate> tpl = MessageBoxTemplate(message, "Tarnwyld");
+  std::string error;
+  LoadedWindow* box = Open(*tpl, tpl, true, error);
+  if (!box) return;
+  const std::uint64_t serial = box->serial;
+  Show(*box);
+  while (FindBySerial(serial)) DispatchOnce(-1, false);
+}
+
+}  // namespace
+
 void FatalError(std::string_view message) {
   std::cerr << "tarnwyld: " << message << std::endl;
-  if (Backend* backend = CurrentBackend()) backend->ShowFatalError(message);
+  ShowFatalBox(message);
   std::fflush(nullptr);
   std::_Exit(-1);
 }
@@ -495,7 +563,7 @@ bool LoadWindow(WindowId window, WindowId parent, bool modal) {
   }
   const WindowTemplate* tpl = FindTemplate(window);
   if (!tpl) return false;
-  LoadedWindow& opened = Open(*tpl, nullptr, false);
+  LoadedWindow& opened = OpenOrEnd(*tpl, nullptr, false);
   std::uint64_t serial = opened.serial;
   State().created_counts[tpl->name]++;
   if (tpl->on_created) tpl->on_created();
@@ -595,7 +663,7 @@ int ShowMessageBox(std::string_view text, int flags, std::string_view title) {
   }
   State().message_log.push_back(std::move(record));
   std::shared_ptr<WindowTemplate> tpl = MessageBoxTemplate(text, title);
-  LoadedWindow& box = Open(*tpl, tpl, true);
+  LoadedWindow& box = OpenOrEnd(*tpl, tpl, true);
   std::uint64_t serial = box.serial;
   for (auto& w : State().windows) {
     if (w->serial != serial) w->form->CancelInput();

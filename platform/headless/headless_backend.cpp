@@ -4,7 +4,11 @@
 
 namespace tw {
 
-int HeadlessBackend::OpenWindow(int width, int height) {
+int HeadlessBackend::OpenWindow(int width, int height, std::string& error) {
+  if (!m_refusal.empty()) {
+    error = m_refusal;
+    return 0;
+  }
   int id = m_next_window++;
   WindowRecord record;
   record.width = width;
@@ -57,6 +61,10 @@ void HeadlessBackend::MoveWindowBy(int window, int dx, int dy) {
     it->second.x += dx;
     it->second.y += dy;
   }
+}
+
+void HeadlessBackend::SetDragArea(int window, Rect area) {
+  if (auto it = m_windows.find(window); it != m_windows.end()) it->second.drag_area = area;
 }
 
 void HeadlessBackend::RaiseWindow(int window) {

@@ -21,10 +21,11 @@ class HeadlessBackend : public Backend {
     bool minimised = false;
     int raised = 0;  // how often it was brought to the front
     std::vector<Rect> last_present;  // the parts the last present showed, empty: all of it
+    Rect drag_area;
   };
 
   std::uint64_t Ticks() override { return m_now; }
-  int OpenWindow(int width, int height) override;
+  int OpenWindow(int width, int height, std::string& error) override;
   void ShowWindow(int window) override;
   void CloseWindow(int window) override;
   void Present(int window, const Canvas& canvas, std::span<const Rect> rects) override;
@@ -33,10 +34,10 @@ class HeadlessBackend : public Backend {
   void MinimiseWindow(int window) override;
   void RestoreWindow(int window) override;
   bool IsMinimised(int window) override;
+  void SetDragArea(int window, Rect area) override;
   bool WaitEvent(InputEvent& event, std::int64_t timeout_ms) override;
   bool DrawsContinuously() const override { return m_draws_continuously; }
   void SetTextInput(bool on) override { m_text_input = on; }
-  void ShowFatalError(std::string_view) override {}
 
   // Queues an event at the given virtual time (now when at is 0 or in the past).
   void Post(InputEvent event, std::uint64_t at = 0);
@@ -53,6 +54,8 @@ class HeadlessBackend : public Backend {
   bool TextInputOn() const { return m_text_input; }
   void AdvanceClock(std::uint64_t ms) { m_now += ms; }
   size_t Queued() const { return m_queue.size(); }
+  // Makes OpenWindow fail from now on, as a display that refuses new windows does.
+  void RefuseWindows(std::string reason) { m_refusal = std::move(reason); }
 
  private:
   struct Timed {
@@ -68,6 +71,7 @@ class HeadlessBackend : public Backend {
   bool m_text_input = false;
   bool m_draws_continuously = false;
   std::map<int, Canvas> m_screens;
+  std::string m_refusal;
 };
 
 }  // namespace tw

@@ -5,14 +5,13 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <span>
 #include <vector>
 
 #include "platform/sdl/sdl_backend.h"
-#include "platform/sdl/x11_errors.h"
+#include "platform/sdl/x11_display.h"
 
 namespace tw {
 namespace {
@@ -63,7 +62,11 @@ bool MapButton(Uint8 sdl_button, MouseButton& button) {
 
 class SdlBackend final : public Backend {
  public:
-  SdlBackend() = default;
+  explicit SdlBackend(bool x11) : m_x11(x11) {
+    // X11 pointer events carry the pointer's screen position; SDL hands them over only as
+    // system events, each just before the mouse event SDL makes of it.
+    if (m_x11) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
   ~SdlBackend() override {
     for (auto& [handle, window] : m_windows) SDL_DestroyWindow(window);
     m_windows.clear();
@@ -74,19 +77,26 @@ class SdlBackend final : public Backend {
 
   std::uint64_t Ticks() override { return SDL_GetTicks64(); }
 
-  int OpenWindow(int width, int height) override {
+  int OpenWindow(int width, int height, std::string& error) override {
     // The kit draws the whole frame itself, title bar included, so the window has no border and
     // an empty system title.
     SDL_Window* window =
         SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, width),
                          std::max(1, height), SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (!window) {
-      std::fprintf(stderr, "cannot open a window: %s\n", SDL_GetError());
+      error = SDL_GetError();
       return 0;
     }
     const int handle = m_next_handle++;
     m_windows[handle] = window;
     m_by_sdl_id[SDL_GetWindowID(window)] = handle;
+    if (m_x11) m_by_x11_id[X11WindowId(window)] = handle;
+    // Whether a window manager moves our windows is decided afresh for each new window, so a
+    // manager started or ended while the game runs is taken into account from the next one on.
+    // On X11 a manager announces itself on the root window; a Wayland compositor always places
+    // the windows, and a program cannot move its own there.
+    m_window_manager = !m_x11 || X11WindowManagerRunning(window);
+    SDL_SetWindowHitTest(window, &SdlBackend::HitTest, this);
     return handle;
   }
 
@@ -98,8 +108,10 @@ class SdlBackend final : public Backend {
     auto found = m_windows.find(window);
     if (found == m_windows.end()) return;
     m_by_sdl_id.erase(SDL_GetWindowID(found->second));
+    std::erase_if(m_by_x11_id, [&](const auto& entry) { return entry.second == window; });
     SDL_DestroyWindow(found->second);
     m_windows.erase(found);
+    m_drag_areas.erase(window);
   }
 
   void Present(int window, const Canvas& canvas, std::span<const Rect> rects) override {
@@ -155,6 +167,9 @@ class SdlBackend final : public Backend {
     SDL_Window* w = Find(window);
     return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED) != 0;
   }
+  void SetDragArea(int window, Rect area) override {
+    if (Find(window)) m_drag_areas[window] = area;
+  }
 
   bool WaitEvent(InputEvent& event, std::int64_t timeout_ms) override {
     const std::uint64_t deadline =
@@ -191,13 +206,6 @@ class SdlBackend final : public Backend {
     }
   }
 
-  void ShowFatalError(std::string_view message) override {
-    // The runtime has already written the message to stderr; here it only gets its box.
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
-    std::string text(message);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tarnwyld", text.c_str(), nullptr);
-  }
-
  private:
   SDL_Window* Find(int window) const {
     auto found = m_windows.find(window);
@@ -209,8 +217,60 @@ class SdlBackend final : public Backend {
     return found == m_by_sdl_id.end() ? 0 : found->second;
   }
 
-  static void ScreenPosition(InputEvent& event) {
-    SDL_GetGlobalMouseState(&event.screen_x, &event.screen_y);
+  // A press in the drag area goes to the window manager, which moves the window; without one it
+  // reaches the kit like any other press.
+  static SDL_HitTestResult HitTest(SDL_Window* window, const SDL_Point* point, void* data) {
+    auto* self = static_cast<SdlBackend*>(data);
+    if (!self->m_window_manager) return SDL_HITTEST_NORMAL;
+    auto area = self->m_drag_areas.find(self->HandleOf(SDL_GetWindowID(window)));
+    if (area == self->m_drag_areas.end() || !area->second.Contains(point->x, point->y)) {
+      return SDL_HITTEST_NORMAL;
+    }
+    self->m_manager_move = area->first;
+    return SDL_HITTEST_DRAGGABLE;
+  }
+
+  // The pointer's screen position at the time of the event. SDL's global mouse state will not
+  // do: on X11 it is not refreshed while a button is held, so a drag would never move. The X
+  // event's own position is exact. Elsewhere the window's position plus the event's
+  // coordinates serves, as no window moves itself there.
+  void ScreenPosition(SDL_Window* window, InputEvent& event) {
+    if (m_pointer_known) {
+      m_pointer_known = false;
+      event.screen_x = m_pointer.screen_x;
+      event.screen_y = m_pointer.screen_y;
+      return;
+    }
+    int x = 0, y = 0;
+    if (window) SDL_GetWindowPosition(window, &x, &y);
+    event.screen_x = x + event.x;
+    event.screen_y = y + event.y;
+  }
+
+  // An X pointer event, seen before SDL makes its own mouse event of it. Motion is taken from
+  // here: SDL drops a motion that leaves the pointer where it was in the window, and that is
+  // every other step of a drag (the window has just moved by what the pointer moved).
+  bool TranslateX11(const SDL_SysWMmsg& message, InputEvent& event) {
+    m_pointer_known = X11PointerEvent(message, m_pointer);
+    if (!m_pointer_known) return false;
+    auto found = m_by_x11_id.find(m_pointer.window);
+    if (found == m_by_x11_id.end()) return false;
+    // The window manager takes the pointer a moment after it was asked to move the window. A
+    // quick click is over before that and its release comes here: the manager must not start a
+    // move that nobody holds the button for.
+    if (m_pointer.release && m_manager_move == found->second) {
+      m_manager_move = 0;
+      if (SDL_Window* window = Find(found->second)) X11CancelWindowManagerMove(window);
+    }
+    if (!m_pointer.motion) return false;
+    m_pointer_known = false;
+    event.type = InputEvent::Type::MouseMove;
+    event.window = found->second;
+    event.x = m_pointer.x;
+    event.y = m_pointer.y;
+    event.screen_x = m_pointer.screen_x;
+    event.screen_y = m_pointer.screen_y;
+    return true;
   }
 
   // Turns an SDL event into the kit's terms; false for events the game does not use.
@@ -220,6 +280,9 @@ class SdlBackend final : public Backend {
       case SDL_QUIT:
         event.type = Type::Quit;
         return true;
+
+      case SDL_SYSWMEVENT:
+        return e.syswm.msg && TranslateX11(*e.syswm.msg, event);
 
       case SDL_WINDOWEVENT:
         event.window = HandleOf(e.window.windowID);
@@ -248,16 +311,16 @@ class SdlBackend final : public Backend {
         event.type = e.type == SDL_MOUSEBUTTONDOWN ? Type::MouseDown : Type::MouseUp;
         event.x = e.button.x;
         event.y = e.button.y;
-        ScreenPosition(event);
+        ScreenPosition(SDL_GetWindowFromID(e.button.windowID), event);
         return true;
 
       case SDL_MOUSEMOTION:
         event.window = HandleOf(e.motion.windowID);
-        if (event.window == 0) return false;
+        if (event.window == 0 || m_x11) return false;
         event.type = Type::MouseMove;
         event.x = e.motion.x;
         event.y = e.motion.y;
-        ScreenPosition(event);
+        ScreenPosition(SDL_GetWindowFromID(e.motion.windowID), event);
         return true;
 
       case SDL_KEYDOWN: {
@@ -293,14 +356,24 @@ class SdlBackend final : public Backend {
 
   std::map<int, SDL_Window*> m_windows;
   std::map<Uint32, int> m_by_sdl_id;
+  std::map<int, Rect> m_drag_areas;
   int m_next_handle = 1;
   bool m_text_input = false;
   std::vector<SDL_Rect> m_update;  // reused by every present
+  const bool m_x11;
+  bool m_window_manager = false;
+  int m_manager_move = 0;  // the window the manager was last asked to move
+  std::map<unsigned long, int> m_by_x11_id;
+  // The last X pointer event, until the mouse event SDL made of it is read.
+  bool m_pointer_known = false;
+  X11Pointer m_pointer;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateSdlBackend(std::string& error) {
+namespace {
+
+void SetHints(bool x11, bool wayland) {
   // The canvas reaches the screen through the window surface; without this SDL would set up an
   // OpenGL renderer behind it and load the whole GL stack at start-up.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -310,19 +383,39 @@ std::unique_ptr<Backend> CreateSdlBackend(std::string& error) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // A click that activates a window is also a press of what lies under the pointer.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // With one kind of display named, ask for that one alone: when it fails, SDL would go on to
+  // probe the others (which print their own complaints) and settle on one that draws nowhere.
+  if (x11 != wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateSdlBackend(std::string& error) {
   // SDL connects to the session bus as it starts. Without one, libdbus would try to launch a
   // bus of its own (a fork and a search of PATH for dbus-launch) that nothing here would use.
   if (!SDL_getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   // With neither display named, say so plainly rather than let SDL probe and complain.
   const char* x_display = SDL_getenv("DISPLAY");
   const char* wayland_display = SDL_getenv("WAYLAND_DISPLAY");
-  if ((!x_display || !*x_display) && (!wayland_display || !*wayland_display)) {
+  const bool x11 = x_display && *x_display, wayland = wayland_display && *wayland_display;
+  if (!x11 && !wayland) {
     error = "cannot open a display (no X11 or Wayland display; is DISPLAY set?)";
     return nullptr;
   }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a display: ") + SDL_GetError();
+  // An X server whose last client has just left resets itself, and drops the connections that
+  // arrive meanwhile (a bare X server between two programs; a desktop always keeps clients).
+  // A short wait gets past the reset. SDL_Quit forgets the hints, so each try sets them again.
+  for (int attempt = 0;; ++attempt) {
+    SetHints(x11, wayland);
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) break;
+    std::string reported = SDL_GetError();
     SDL_Quit();
+    if (attempt < 3) {
+      SDL_Delay(100u << attempt);
+      continue;
+    }
+    if (x11 && !wayland) reported += "; " + X11ConnectionProblem();
+    error = "cannot open a display: " + reported;
     return nullptr;
   }
   // Without a display SDL falls back to drivers that draw nowhere ("offscreen", "dummy"); a game
@@ -336,7 +429,7 @@ std::unique_ptr<Backend> CreateSdlBackend(std::string& error) {
   if (driver == "x11") InstallX11ErrorHandler();
   // SDL starts with text input on; edit boxes switch it on when they take the focus.
   SDL_StopTextInput();
-  return std::make_unique<SdlBackend>();
+  return std::make_unique<SdlBackend>(driver == "x11");
 }
 
 }  // namespace tw

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -411,6 +412,135 @@ TEST_F(RuntimeTest, TitleBarDragsTheWindowAndItsButtonsDoNotPressUnits) {
   EXPECT_EQ(after.first - before.first, 30);
   EXPECT_EQ(after.second - before.second, 20);
   EXPECT_EQ(g_log, std::vector<std::string>{"Main.Created"});
+}
+
+// A message box as the backend sees it: its handle and the rectangle the title bar's close
+// button takes (boxes are built by the runtime, so they have no template to ask).
+struct BoxFrame {
+  int handle = 0;
+  Rect close;
+};
+BoxFrame OpenBox(Harness& h) {
+  const int handle = MessageBoxWindow();
+  const auto* record = h.Backend().Window(handle);
+  return {handle, Rect{record->width - kTitleButtonWidth - 2, 2, kTitleButtonWidth,
+                       kTitleBarHeight - 4}};
+}
+
+void PostTo(Harness& h, int handle, InputEvent::Type type, int x, int y) {
+  InputEvent e;
+  e.type = type;
+  e.window = handle;
+  e.x = e.screen_x = x;
+  e.y = e.screen_y = y;
+  h.Backend().Post(e);
+}
+
+TEST_F(RuntimeTest, OnlyTheWindowTakingInputHasADragAreaLeftOfItsTitleButtons) {
+  auto drag_area = [&](int handle) { return h.Backend().Window(handle)->drag_area; };
+  h.auto_close_messages = false;
+  h.Then([&] {
+    const Rect area = drag_area(WindowHandle("Main"));
+    EXPECT_EQ(area.x, 0);
+    EXPECT_EQ(area.y, 0);
+    EXPECT_EQ(area.w, FindForm("Main")->MinimiseButtonRect().x);
+    EXPECT_EQ(area.h, kTitleBarHeight);
+    h.Press("Main", "模态");
+  });
+  h.Then([&] {
+    EXPECT_EQ(drag_area(WindowHandle("Main")).w, 0) << "behind the modal window";
+    EXPECT_GT(drag_area(WindowHandle("Modal")).w, 0);
+    h.Press("Modal", "结束");
+  });
+  h.Then([&] { h.Press("Main", "消息"); });
+  h.Then([&] {
+    const BoxFrame box = OpenBox(h);
+    EXPECT_EQ(drag_area(box.handle).w, box.close.x) << "a box has only the close button";
+    EXPECT_EQ(drag_area(WindowHandle("Main")).w, 0) << "behind the box";
+    h.CloseMessageBox();
+  });
+  h.Then([&] { EXPECT_GT(drag_area(WindowHandle("Main")).w, 0); });
+  h.Run(TestProgram);
+}
+
+TEST_F(RuntimeTest, MessageBoxHasNoMinimiseButtonAndEnterSpaceOrEscapeCloseIt) {
+  h.auto_close_messages = false;
+  for (Key key : {Key::Enter, Key::Space, Key::Escape}) {
+    h.Then([&] { h.Press("Main", "消息"); });
+    h.Then([&] {
+      // Where a minimise button would sit, left of the close button: nothing happens.
+      const BoxFrame box = OpenBox(h);
+      const int x = box.close.x - kTitleButtonWidth / 2 - 2, y = box.close.y + box.close.h / 2;
+      PostTo(h, box.handle, InputEvent::Type::MouseDown, x, y);
+      PostTo(h, box.handle, InputEvent::Type::MouseUp, x, y);
+    });
+    h.Then([&, key] {
+      ASSERT_TRUE(IsMessageBoxOpen());
+      EXPECT_FALSE(h.Backend().IsMinimised(MessageBoxWindow()));
+      InputEvent e;
+      e.type = InputEvent::Type::KeyDown;
+      e.window = MessageBoxWindow();
+      e.key = key;
+      h.Backend().Post(e);
+    });
+    h.Then([&] { EXPECT_FALSE(IsMessageBoxOpen()); });
+  }
+  h.Run(TestProgram);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"Main.Created", "消息.Closed", "消息.Closed",
+                                             "消息.Closed"}));
+}
+
+TEST_F(RuntimeTest, PressOnAWindowBehindAModalOneBringsTheModalOneForward) {
+  int raised_before = 0;
+  h.Then([&] { h.Press("Main", "模态"); });
+  h.Then([&] {
+    raised_before = h.Backend().Window(WindowHandle("Modal"))->raised;
+    h.MouseDownAt("Main", 40, 10);
+    h.MouseUpAt("Main", 40, 10);
+  });
+  h.Then([&] {
+    EXPECT_EQ(h.Backend().Window(WindowHandle("Modal"))->raised, raised_before + 1);
+    h.Press("Modal", "结束");
+  });
+  h.Run(TestProgram);
+}
+
+TEST(RuntimeFatalTest, AWindowTheDisplayRefusesEndsTheProgramWithOneMessage) {
+  EXPECT_EXIT(
+      {
+        Harness local;
+        local.Then([&] {
+          local.Backend().RefuseWindows("the display has no room");
+          local.Press("Main", "离开");  // opens Other
+        });
+        local.Run(TestProgram);
+      },
+      ::testing::ExitedWithCode(255),
+      "^tarnwyld: cannot open a window: the display has no room\n$");
+}
+
+TEST(RuntimeFatalTest, FatalErrorIsShownInABoxOfTheKitWhereADisplayShowsWindows) {
+  EXPECT_EXIT(
+      {
+        Harness local;
+        local.auto_close_messages = false;
+        local.Backend().SetDrawsContinuously(true);
+        local.Then([] { FatalError("the save folder vanished"); });
+        local.Then([&] {
+          // The box is up and drawn; closing it ends the program.
+          const int box = MessageBoxWindow();
+          if (box != 0 && local.Backend().Screen(box) != nullptr) {
+            std::fputs("box shown\n", stderr);
+          }
+          InputEvent e;
+          e.type = InputEvent::Type::KeyDown;
+          e.window = box;
+          e.key = Key::Escape;
+          local.Backend().Post(e);
+        });
+        local.Run(TestProgram);
+      },
+      ::testing::ExitedWithCode(255), "^tarnwyld: the save folder vanished\nbox shown\n$");
 }
 
 TEST_F(RuntimeTest, UnknownControlFailsLoudly) {

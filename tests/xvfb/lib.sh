@@ -41,12 +41,79 @@ geometry_of() {
   xdotool getwindowgeometry "$1" 2>/dev/null | awk '/Geometry/ {print $2}' || true
 }
 
+# The window's top-left corner on the screen as "x y".
+position_of() {
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+    END {if (x != "") print x, y}' || true
+}
+
+# Waits until window $1 has its top-left corner within 2 px of ($2, $3). A motion that the
+# window manager's drag missed (it takes over the pointer a moment after the press) is made
+# again by nudging the pointer where it is.
+wait_position() {
+  local id=$1 want_x=$2 want_y=$3 i px py
+  local at=()
+  for i in $(seq 1 400); do
+    read -r -a at <<<"$(position_of "$id")"
+    if ((${#at[@]} == 2)) && ((${at[0]} - want_x <= 2 && want_x - ${at[0]} <= 2 &&
+      ${at[1]} - want_y <= 2 && want_y - ${at[1]} <= 2)); then
+      return 0
+    fi
+    if ((i % 20 == 0)); then
+      read -r px py < <(xdotool getmouselocation | sed 's/x:\([0-9]*\) y:\([0-9]*\).*/\1 \2/')
+      xdotool mousemove "$((px + 1))" "$py" mousemove "$px" "$py"
+    fi
+    sleep 0.05
+  done
+  fail "window $id is at ${at[*]:-nowhere}, want $want_x $want_y"
+}
+
+# Drags window $1 by the point ($2, $3) of its title bar by ($4, $5): the real pointer pressed,
+# moved in ten steps and released, the window followed at every step.
+drag() {
+  local id=$1 x=$2 y=$3 dx=$4 dy=$5 i
+  local from=()
+  say "drag window $id at $x,$y by $dx,$dy"
+  read -r -a from <<<"$(position_of "$id")"
+  ((${#from[@]} == 2)) || fail "window $id has no position"
+  xdotool mousemove "$((from[0] + x))" "$((from[1] + y))" mousedown 1 || fail "could not press"
+  for i in $(seq 1 10); do
+    xdotool mousemove "$((from[0] + x + dx * i / 10))" "$((from[1] + y + dy * i / 10))" ||
+      fail "could not move the pointer"
+    wait_position "$id" "$((from[0] + dx * i / 10))" "$((from[1] + dy * i / 10))"
+  done
+  xdotool mouseup 1 || fail "could not release"
+  wait_position "$id" "$((from[0] + dx))" "$((from[1] + dy))"
+}
+
+# Moves the pointer to ($2, $3) in window $1 and waits until that window is the one there.
+wait_on_top() {
+  local i top
+  say "wait for window $1 to be on top at $2,$3"
+  for i in $(seq 1 400); do
+    xdotool mousemove --window "$1" "$2" "$3" || fail "could not move to window $1"
+    # Under a window manager the window there is the manager's frame around ours.
+    top=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
+    [[ "$top" == "$1" ]] && return 0
+    xwininfo -id "$top" -tree 2>/dev/null | grep -q "$(printf '0x%x ' "$1")" && return 0
+    sleep 0.05
+  done
+  fail "window $1 is not on top"
+}
+
+# Fails unless window $1 is still at "x y" $2.
+expect_position() {
+  [[ "$(position_of "$1")" == "$2" ]] || fail "window $1 moved from $2 to $(position_of "$1")"
+}
+
 # Starts a private Xvfb and exports DISPLAY. The server picks a free display itself and
-# reports it through -displayfd, so tests running side by side never share one.
+# reports it through -displayfd, so tests running side by side never share one. -noreset: an X
+# server whose last client leaves (each xdotool call is a client) resets itself and drops the
+# connections that arrive meanwhile, the game's among them.
 start_xvfb() {
   local number_file i
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   trap cleanup EXIT
   for i in $(seq 1 200); do
@@ -66,9 +133,24 @@ start_xvfb() {
   fail "Xvfb did not start"
 }
 
+# Starts a small window manager on the display and waits until it has announced itself.
+start_window_manager() {
+  say "start a window manager"
+  openbox --sm-disable >"$build/openbox.log" 2>&1 &
+  wm_pid=$!
+  local i
+  for i in $(seq 1 400); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    kill -0 "$wm_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  fail "the window manager did not start: $(cat "$build/openbox.log")"
+}
+
 game_pid=""
 cleanup() {
   [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
+  [[ -n "${wm_pid:-}" ]] && kill "$wm_pid" 2>/dev/null || true
   [[ -n "${server_pid:-}" ]] && kill "$server_pid" 2>/dev/null || true
   [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null || true
   [[ -n "${run_dir:-}" && -d "$run_dir" ]] && rm -rf "$run_dir" "$run_dir".*

@@ -1,0 +1,40 @@
+// What the SDL backend asks of X11 directly, kept apart from it: Xlib's headers define macros
+// (None, Bool, Status) that clash with everything else.
+#pragma once
+
+#include <string>
+
+struct SDL_SysWMmsg;
+struct SDL_Window;
+
+namespace tw {
+
+// Keeps an X error about a window that is already gone from ending the program, and ends it
+// with one message and exit code -1 when the display itself is lost.
+void InstallX11ErrorHandler();
+
+// True when a window manager runs on the X display that shows `window`.
+bool X11WindowManagerRunning(SDL_Window* window);
+
+// Tells the window manager to stop a move of `window` it was asked to start.
+void X11CancelWindowManagerMove(SDL_Window* window);
+
+// The X window that shows `window`; 0 elsewhere.
+unsigned long X11WindowId(SDL_Window* window);
+
+// What an X pointer event (press, release, motion, entering or leaving a window) says: the
+// window, the pointer's place in it and on the screen.
+struct X11Pointer {
+  bool motion = false;
+  bool release = false;
+  unsigned long window = 0;
+  int x = 0, y = 0;
+  int screen_x = 0, screen_y = 0;
+};
+// False for any event that is not a pointer event.
+bool X11PointerEvent(const SDL_SysWMmsg& message, X11Pointer& pointer);
+
+// Why the X display named by DISPLAY does not take a connection, in a few words.
+std::string X11ConnectionProblem();
+
+}  // namespace tw

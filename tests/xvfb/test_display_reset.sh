@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# An X server drops the connections that arrive while it resets (its last client has just left).
+# The game gets past a few dropped connections; when the display keeps dropping them it ends with
+# one message that says what the display did, and exit code -1.
+exe=$1
+build=$2
+source "$(dirname "$0")/lib.sh"
+
+start_xvfb
+make_run_dir
+real=${DISPLAY#:}
+
+# Puts a display in front of the real one that drops the first $1 connections; sets $game_display.
+dropping_display() {
+  rm -f "$run_dir.number"
+  "$py" "$here/dropping_display.py" "$real" "$1" "$run_dir.number" &
+  server_pid=$!
+  local i
+  for i in $(seq 1 200); do
+    [[ -s "$run_dir.number" ]] && break
+    sleep 0.05
+  done
+  [[ -s "$run_dir.number" ]] || fail "the dropping display did not start"
+  game_display=":$(cat "$run_dir.number")"
+}
+
+say "two connections dropped"
+dropping_display 2
+DISPLAY=$game_display start_game
+wait_window 525 424
+click "$win" $((525 - 16)) 12              # the title bar's close button
+wait_exit
+kill "$server_pid"
+
+say "every connection dropped"
+dropping_display 100000
+: >"$game_log"
+DISPLAY=$game_display start_game
+for i in $(seq 1 200); do
+  kill -0 "$game_pid" 2>/dev/null || break
+  sleep 0.05
+done
+kill -0 "$game_pid" 2>/dev/null && fail "the game still runs"
+code=0
+wait "$game_pid" || code=$?
+game_pid=""
+[[ $code == 255 ]] || fail "exit code $code, want 255"
+[[ $(wc -l <"$game_log") == 1 ]] || fail "more than one message: $(cat "$game_log")"
+grep -q "^tarnwyld: cannot open a display: .*the X server at $game_display closed the connection" \
+  "$game_log" || fail "the message does not say what the display did: $(cat "$game_log")"
+echo "PASS: a display that drops connections"
