@@ -508,7 +508,7 @@ TEST_F(RuntimeTest, PressOnAWindowBehindAModalOneBringsTheModalOneForward) {
 TEST(RuntimeFatalTest, AWindowTheDisplayRefusesEndsTheProgramWithOneMessage) {
   EXPECT_EXIT(
       {
-        Harness local;
+        Harness local(/*watch_error_log=*/false);
         local.Then([&] {
           local.Backend().RefuseWindows("the display has no room");
           local.Press("Main", "离开");  // opens Other
@@ -522,7 +522,7 @@ TEST(RuntimeFatalTest, AWindowTheDisplayRefusesEndsTheProgramWithOneMessage) {
 TEST(RuntimeFatalTest, FatalErrorIsShownInABoxOfTheKitWhereADisplayShowsWindows) {
   EXPECT_EXIT(
       {
-        Harness local;
+        Harness local(/*watch_error_log=*/false);
         local.auto_close_messages = false;
         local.Backend().SetDrawsContinuously(true);
         local.Then([] { FatalError("the save folder vanished"); });
