@@ -402,6 +402,10 @@ std::unique_ptr<Backend> CreateSdlBackend(std::string& error) {
     error = "cannot open a display (no X11 or Wayland display; is DISPLAY set?)";
     return nullptr;
   }
+  // Before SDL starts: SDL keeps the handler it finds and puts it back when it ends, and then
+  // closes its connections. An error still on its way then (a wake-up sent to a window that is
+  // gone) must meet our handler, not Xlib's, which would end the program with code 1.
+  if (x11) InstallX11ErrorHandler();
   // An X server whose last client has just left resets itself, and drops the connections that
   // arrive meanwhile (a bare X server between two programs; a desktop always keeps clients).
   // A short wait gets past the reset. SDL_Quit forgets the hints, so each try sets them again.
@@ -426,7 +430,6 @@ std::unique_ptr<Backend> CreateSdlBackend(std::string& error) {
     SDL_Quit();
     return nullptr;
   }
-  if (driver == "x11") InstallX11ErrorHandler();
   // SDL starts with text input on; edit boxes switch it on when they take the focus.
   SDL_StopTextInput();
   return std::make_unique<SdlBackend>(driver == "x11");

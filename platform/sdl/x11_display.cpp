@@ -5,7 +5,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <cerrno>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +20,9 @@ namespace {
 
 // SDL wakes its own blocking wait by sending an event to one of our windows over a second X
 // connection. When that window is destroyed at the same moment, the server answers BadWindow on
-// that connection, and Xlib's default handler would end the whole program over a message to a
-// window that no longer matters. Every other error still goes to the handler before ours.
+// that connection (often read only when SDL closes it at the end), and Xlib's default handler
+// would end the whole program over a message to a window that no longer matters. Every other
+// error still goes to the handler before ours.
 XErrorHandler g_previous = nullptr;
 
 int IgnoreVanishedWindows(Display* display, XErrorEvent* event) {
@@ -123,18 +128,35 @@ bool X11PointerEvent(const SDL_SysWMmsg& message, X11Pointer& pointer) {
 }
 
 std::string X11ConnectionProblem() {
-  const char* name = std::getenv("DISPLAY");
-  const std::string where = std::string("the X server at ") + (name ? name : "");
-  errno = 0;
-  Display* display = XOpenDisplay(nullptr);
-  const int error = errno;
-  if (display) {
-    XCloseDisplay(display);
-    return where + " accepted a connection only later";
+  const char* env = std::getenv("DISPLAY");
+  const std::string name = env ? env : "";
+  const std::string where = "the X server at " + name;
+  // Only a display on this machine (":0", "unix:0") can be looked for; its server listens on a
+  // socket named after the display's number. Xlib's own failure leaves no reliable reason.
+  std::string::size_type colon = name.rfind(':');
+  const std::string host = colon == std::string::npos ? name : name.substr(0, colon);
+  if (colon == std::string::npos || !(host.empty() || host == "unix")) {
+    return where + " did not accept the connection";
   }
-  if (error == ENOENT || error == ECONNREFUSED) {
-    return where + " is not there (" + std::strerror(error) + ")";
+  const std::string number = name.substr(colon + 1, name.find('.', colon) - colon - 1);
+  const std::string path = "/tmp/.X11-unix/X" + number;
+  bool listening = false;
+  for (bool abstract : {true, false}) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // An abstract socket's name starts with a zero byte.
+    const std::string socket_name = (abstract ? std::string(1, '\0') : std::string()) + path;
+    if (socket_name.size() > sizeof address.sun_path) continue;
+    std::memcpy(address.sun_path, socket_name.data(), socket_name.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) continue;
+    const socklen_t size =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socket_name.size());
+    listening = connect(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0;
+    close(fd);
+    if (listening) break;
   }
+  if (!listening) return where + " is not there (nothing listens on " + path + ")";
   return where + " closed the connection while it was being set up";
 }
 

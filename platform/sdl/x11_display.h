@@ -10,7 +10,8 @@ struct SDL_Window;
 namespace tw {
 
 // Keeps an X error about a window that is already gone from ending the program, and ends it
-// with one message and exit code -1 when the display itself is lost.
+// with one message and exit code -1 when the display itself is lost. Installed once, before
+// SDL starts.
 void InstallX11ErrorHandler();
 
 // True when a window manager runs on the X display that shows `window`.

@@ -279,18 +279,23 @@ wait_exit() {
   fail "the game did not end"
 }
 
+# Waits until a helper server has written file $1 (its port or display); fails with $2.
+wait_written() {
+  local i
+  for i in $(seq 1 200); do
+    [[ -s "$1" ]] && return 0
+    sleep 0.05
+  done
+  fail "$2"
+}
+
 # Starts the loopback stand-in for the web and points the game's HTTP client at it.
 start_fake_web() {
   web_log="$run_dir.web.log"
   : >"$web_log"
   "$py" "$here/fake_web.py" "$run_dir.port" "$web_log" &
   server_pid=$!
-  local i
-  for i in $(seq 1 200); do
-    [[ -s "$run_dir.port" ]] && break
-    sleep 0.05
-  done
-  [[ -s "$run_dir.port" ]] || fail "the fake web server did not start"
+  wait_written "$run_dir.port" "the fake web server did not start"
   export http_proxy="http://127.0.0.1:$(cat "$run_dir.port")"
   export no_proxy=""
 }

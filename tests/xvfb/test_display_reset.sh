@@ -15,12 +15,7 @@ dropping_display() {
   rm -f "$run_dir.number"
   "$py" "$here/dropping_display.py" "$real" "$1" "$run_dir.number" &
   server_pid=$!
-  local i
-  for i in $(seq 1 200); do
-    [[ -s "$run_dir.number" ]] && break
-    sleep 0.05
-  done
-  [[ -s "$run_dir.number" ]] || fail "the dropping display did not start"
+  wait_written "$run_dir.number" "the dropping display did not start"
   game_display=":$(cat "$run_dir.number")"
 }
 
