@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <thread>
 
 namespace tw {
 namespace {
@@ -514,6 +515,10 @@ bool FrameIsWhole(const Picture& picture, std::size_t frame) {
 
 }  // namespace
 
+// From this many pixels a scaling is worth a few threads (a quarter of a 640 x 480 window).
+constexpr long long kParallelScalePixels = 76800;
+constexpr unsigned kMaxScaleThreads = 4;
+
 Picture ScalePicture(const Picture& picture, int width, int height) {
   if (picture.Empty() || width <= 0 || height <= 0 ||
       static_cast<long long>(width) * height > kMaxPicturePixels) {
@@ -530,12 +535,26 @@ Picture ScalePicture(const Picture& picture, int width, int height) {
     if (!FrameIsWhole(picture, f)) return {};
     PictureFrame frame{picture.frames[f].delay_ms, {}};
     frame.pixels.resize(static_cast<size_t>(width) * height);
-    std::uint32_t* out = frame.pixels.data();
-    for (int dy = 0; dy < height; ++dy) {
-      for (int dx = 0; dx < width; ++dx) {
-        *out++ = StretchedPixel(picture, picture.frames[f].pixels, xs, dx, ys, dy, 1.0f);
+    auto rows = [&](int from, int to) {
+      std::uint32_t* out = frame.pixels.data() + static_cast<size_t>(from) * width;
+      for (int dy = from; dy < to; ++dy) {
+        for (int dx = 0; dx < width; ++dx) {
+          *out++ = StretchedPixel(picture, picture.frames[f].pixels, xs, dx, ys, dy, 1.0f);
+        }
       }
+    };
+    // A window's background is scaled while the player waits for the window: its rows are
+    // shared out among a few cores. Each row is computed alone, so the pixels are the same.
+    const int bands = static_cast<long long>(width) * height >= kParallelScalePixels
+                          ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u,
+                                                        kMaxScaleThreads))
+                          : 1;
+    std::vector<std::thread> helpers;
+    for (int band = 1; band < bands; ++band) {
+      helpers.emplace_back(rows, height * band / bands, height * (band + 1) / bands);
     }
+    rows(0, height / bands);
+    for (std::thread& helper : helpers) helper.join();
     scaled.frames.push_back(std::move(frame));
   }
   return scaled;
