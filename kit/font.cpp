@@ -55,6 +55,18 @@ struct SizedFace {
   std::unordered_map<FT_UInt, Glyph> glyphs;
 };
 
+// Where DrawText puts each line of a text in its box, relative to the box's corner. Breaking a
+// caption into lines measures it again and again, so the result is kept per text, size, box
+// size, alignment and wrapping until the fonts are shut down.
+struct PlacedLine {
+  std::string text;
+  int x = 0, y = 0;
+};
+struct TextLayout {
+  std::vector<PlacedLine> lines;
+};
+constexpr size_t kLayoutCacheLimit = 1024;
+
 struct FontState {
   bool ready = false;
   bool fontconfig_started = false;
@@ -64,6 +76,7 @@ struct FontState {
   int index = 0;
   std::map<int, SizedFace> faces;  // by pixel size; a size that failed to open has no face
   std::unordered_map<std::string, Mask> masks;
+  std::unordered_map<std::string, TextLayout> layouts;
 };
 
 FontState& State() {
@@ -514,6 +527,7 @@ void ShutdownFonts() {
   }
   state.faces.clear();
   state.masks.clear();
+  state.layouts.clear();
   if (state.library) FT_Done_FreeType(state.library);
   state.library = nullptr;
   state.lookup_failed = false;
@@ -584,6 +598,38 @@ void DrawTextLine(Canvas& canvas, int x, int y, std::string_view utf8, int font_
   BlendMask(canvas, x, y, mask->w, mask->h, mask->alpha.data(), colour, opacity);
 }
 
+namespace {
+
+const TextLayout& LayoutIn(SizedFace& sized, int size, int box_w, int box_h, int alignment,
+                           bool word_wrap, std::string_view utf8) {
+  FontState& state = State();
+  std::string key = std::to_string(size) + ',' + std::to_string(box_w) + ',' +
+                    std::to_string(box_h) + ',' + std::to_string(alignment) +
+                    (word_wrap ? "w" : "n") + '\x1f';
+  key.append(utf8);
+  auto found = state.layouts.find(key);
+  if (found != state.layouts.end()) return found->second;
+  if (state.layouts.size() >= kLayoutCacheLimit) state.layouts.clear();
+
+  const int column = alignment / 3, row = alignment % 3;
+  std::vector<std::string> lines = LayoutLines(utf8, size, box_w, word_wrap);
+  const int line_height = LineHeight(size);
+  const int total = static_cast<int>(lines.size() - 1) * line_height + sized.height;
+  int y = row == 0 ? 0 : row == 1 ? (box_h - total) / 2 : box_h - total;
+  TextLayout layout;
+  for (std::string& line : lines) {
+    if (!line.empty()) {
+      const int w = TextWidth(line, size);
+      const int x = column == 0 ? 0 : column == 1 ? (box_w - w) / 2 : box_w - w;
+      layout.lines.push_back({std::move(line), x, y});
+    }
+    y += line_height;
+  }
+  return state.layouts.emplace(std::move(key), std::move(layout)).first->second;
+}
+
+}  // namespace
+
 void DrawText(Canvas& canvas, Rect box, std::string_view utf8, const Looks& looks, int opacity,
               std::uint32_t halo) {
   if (utf8.empty() || box.w <= 0 || box.h <= 0) return;
@@ -592,24 +638,16 @@ void DrawText(Canvas& canvas, Rect box, std::string_view utf8, const Looks& look
   if (!sized) return;
   const int code = static_cast<int>(looks.alignment);
   const int alignment = code >= 0 && code <= 8 ? code : 0;
-  const int column = alignment / 3, row = alignment % 3;
+  const TextLayout& layout =
+      LayoutIn(*sized, size, box.w, box.h, alignment, looks.word_wrap, utf8);
 
-  std::vector<std::string> lines = LayoutLines(utf8, size, box.w, looks.word_wrap);
-  const int line_height = LineHeight(size);
-  const int font_height = sized->height;
-  const int total = static_cast<int>(lines.size() - 1) * line_height + font_height;
-  int y = row == 0 ? box.y : row == 1 ? box.y + (box.h - total) / 2 : box.y + box.h - total;
-
-  ClipScope clip(canvas, box);
-  for (const std::string& line : lines) {
-    if (!line.empty()) {
-      int w = TextWidth(line, size);
-      int x = column == 0 ? box.x : column == 1 ? box.x + (box.w - w) / 2 : box.x + box.w - w;
-      DrawTextLine(canvas, x, y, line, size, looks.colour, looks.glow, looks.underline, opacity,
-                   halo);
-    }
-    y += line_height;
+  Rect saved = canvas.clip;
+  canvas.clip = Intersect(saved, box);
+  for (const PlacedLine& line : layout.lines) {
+    DrawTextLine(canvas, box.x + line.x, box.y + line.y, line.text, size, looks.colour, looks.glow,
+                 looks.underline, opacity, halo);
   }
+  canvas.clip = saved;
 }
 
 }  // namespace tw
