@@ -21,6 +21,7 @@
 #   CPU, shown window      utime+stime over 3 s: the start window and the hall idle, against an
 #                          idle empty SDL window (empty_sdl_frame --wait); the battle window with
 #                          its attack beam looping (animated_window) against the idle start window
+#   CPU, one attack        utime+stime of the real game over the 1.4 s of an attack's beam and hit
 #   CPU, pointer moving    utime+stime over 5 s of the real game with the hall open while xdotool
 #                          moves the pointer across the hall's buttons at 60 moves a second,
 #                          against an empty SDL window of the hall's size under the same moves
@@ -339,6 +340,12 @@ try:
     game_peak = peak_kb(proc.pid)
     idle_hall = cpu_over(proc.pid)
     hover = cpu_while_hovering(proc.pid, hall_win)
+    # One attack in a real battle: the beam for 600 ms, then the hit for 888 ms.
+    click(hall_win, 148, 378)  # 怪物1
+    battle_win = find_window(775, 676)
+    time.sleep(0.5)
+    click(battle_win, 92, 520)  # 普通攻击
+    attack = cpu_over(proc.pid, 1.4)
 finally:
     proc.kill()
     proc.wait()
@@ -396,6 +403,10 @@ note(f"schedstat {animated[1]:.3f} % (floor {idle_start[1]:.3f} %), {animated[2]
      f"{frames / span_ms * 1e3:.1f} frames presented/s of 14.3 due "
      f"({max(0.0, 1 - frames / expected) * 100:.0f} % dropped)")
 
+report("CPU, real game during one attack, beam then hit (% of one core over 1.4 s; "
+       "floor: idle start window)", attack[0], idle_start[0], " %", "{:.2f}")
+note(f"schedstat {attack[1]:.3f} %, {attack[2]:.1f} wake-ups/s; the press's own handler "
+     "(two saves) is inside the span")
 report("CPU, pointer moving across the hall's buttons at 60 moves/s (% of one core over 5 s; "
        "floor: empty SDL window of the hall's size)", hover[0], hover_floor[0], " %", "{:.2f}")
 note(f"schedstat {hover[1]:.3f} % (floor {hover_floor[1]:.3f} %), "
