@@ -16,9 +16,7 @@ mkdir -p "$root/build-test"
 # The real-window tests run on their own afterwards: they wait on a real X server and a busy
 # machine only slows them down.
 ctest --test-dir "$root/build-test" --output-on-failure -j"$jobs" -LE xvfb
-# One failure in about a dozen runs was seen once and not reproduced since; a second try keeps
-# it from blocking a landing while its output still shows in the log.
-ctest --test-dir "$root/build-test" --output-on-failure -j2 -L xvfb --repeat until-pass:2
+ctest --test-dir "$root/build-test" --output-on-failure -j2 -L xvfb
 
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 mkdir -p "$root/build-asan"

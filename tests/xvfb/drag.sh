@@ -80,7 +80,18 @@ wait_window_gone 775 676
 
 if [[ $managed == 1 ]]; then
   # ---- Minimised by its title bar, restored, drawn whole again ----
-  hall_shot=$(xwd -silent -id "$hall" | md5sum)
+  # The pointer rests on the minimise button, where nothing shows hovering; the hall's picture
+  # is taken once it has stopped changing (a control it just left may still be lit).
+  say "let the hall settle"
+  xdotool mousemove --window "$hall" $((951 - 46)) 12
+  hall_shot="" same=0
+  for i in $(seq 1 400); do
+    shot=$(xwd -silent -id "$hall" | md5sum)
+    [[ "$shot" == "$hall_shot" ]] && same=$((same + 1)) || same=0
+    hall_shot=$shot
+    ((same == 3)) && break
+    sleep 0.05
+  done
   click "$hall" $((951 - 46)) 12          # the minimise button
   say "wait for the hall to be iconified"
   for i in $(seq 1 400); do
