@@ -61,8 +61,51 @@ RuntimeState& State() {
   return state;
 }
 
+// A real display opens with the first window, and that window's controls and canvas are built
+// while it opens: SDL's set-up mostly waits for the X server, the building mostly decodes and
+// draws. What the worker made waits here for the window to open.
+struct Startup {
+  bool display_pending = false;
+  const WindowTemplate* first = nullptr;
+  std::unique_ptr<Form> form;
+  Canvas canvas;
+};
+
+Startup& PendingStartup() {
+  static Startup startup;
+  return startup;
+}
+
+// Opens the display RuntimeInit left for later, building first's form (when given) and finding
+// the font meanwhile. Ends the program as RuntimeInit did when either fails.
+void OpenPendingDisplay(const WindowTemplate* first) {
+  Startup& startup = PendingStartup();
+  startup.display_pending = false;
+  std::string font_error;
+  bool fonts_ok = false;
+  std::thread worker([&] {
+    fonts_ok = InitFonts(font_error);
+    if (!fonts_ok || !first) return;
+    // The display's clock starts as it opens: time 0 is the moment the window began.
+    auto form = std::make_unique<Form>(*first, 0);
+    DrawForm(*form, startup.canvas, 0, true);
+    startup.form = std::move(form);
+    startup.first = first;
+  });
+  std::string error;
+  std::unique_ptr<Backend> backend = OpenBackend(error);
+  worker.join();
+  if (!backend) FatalError(error.empty() ? "cannot open a display" : error);
+  InstallBackend(std::move(backend));
+  if (!fonts_ok) FatalError(font_error);
+}
+
 Backend& Display() {
   Backend* backend = CurrentBackend();
+  if (!backend && PendingStartup().display_pending) {
+    OpenPendingDisplay(nullptr);
+    backend = CurrentBackend();
+  }
   if (!backend) FatalError("the window runtime is not initialised");
   return *backend;
 }
@@ -360,7 +403,6 @@ void RunModalFor(std::uint64_t serial) {
 void Show(LoadedWindow& window) {
   Backend& display = Display();
   window.shown = true;
-  window.form->Invalidate();
   Activate(window);
   if (display.DrawsContinuously()) {
     DrawWindow(window);
@@ -382,7 +424,15 @@ LoadedWindow* Open(const WindowTemplate& tpl, std::shared_ptr<const WindowTempla
   window->name = tpl.name;
   window->owned_template = std::move(owned);
   window->tpl = &tpl;
-  window->form = std::make_unique<Form>(tpl, display.Ticks());
+  Startup& startup = PendingStartup();
+  if (startup.first == &tpl && startup.form) {
+    // Built and drawn while the display opened: its canvas shows it as of time 0.
+    window->form = std::move(startup.form);
+    window->canvas = std::move(startup.canvas);
+    startup.first = nullptr;
+  } else {
+    window->form = std::make_unique<Form>(tpl, display.Ticks());
+  }
   window->message_box = message_box;
   window->handle = handle;
   State().windows.push_back(std::move(window));
@@ -472,22 +522,6 @@ std::shared_ptr<WindowTemplate> MessageBoxTemplate(std::string_view text, std::s
 
 void RuntimeInit(TemplateSource templates) {
   InitRunDirectory();
-  // Finding and opening the font takes as long as the display's set-up, which mostly waits
-  // for the X server: the two go side by side.
-  std::string font_error;
-  bool fonts_ok = false;
-  std::thread fonts([&] { fonts_ok = InitFonts(font_error); });
-  if (!CurrentBackend()) {
-    std::string error;
-    std::unique_ptr<Backend> backend = OpenBackend(error);
-    if (!backend) {
-      fonts.join();
-      FatalError(error.empty() ? "cannot open a display" : error);
-    }
-    InstallBackend(std::move(backend));
-  }
-  fonts.join();
-  if (!fonts_ok) FatalError(font_error);
   State().templates = templates ? templates() : std::vector<WindowTemplate>{};
   if (State().templates.empty()) FatalError("the window templates could not be loaded");
   for (const WindowTemplate& t : State().templates) {
@@ -495,6 +529,14 @@ void RuntimeInit(TemplateSource templates) {
       FatalError("a window template is malformed: " + t.name);
     }
   }
+  if (!CurrentBackend()) {
+    // Opened with the first window (or the first thing that needs the display).
+    PendingStartup() = Startup{};
+    PendingStartup().display_pending = true;
+    return;
+  }
+  std::string font_error;
+  if (!InitFonts(font_error)) FatalError(font_error);
 }
 
 void RegisterExitRoutine(void (*routine)()) {
@@ -563,6 +605,7 @@ bool LoadWindow(WindowId window, WindowId parent, bool modal) {
   }
   const WindowTemplate* tpl = FindTemplate(window);
   if (!tpl) return false;
+  if (PendingStartup().display_pending) OpenPendingDisplay(tpl);
   LoadedWindow& opened = OpenOrEnd(*tpl, nullptr, false);
   std::uint64_t serial = opened.serial;
   State().created_counts[tpl->name]++;
@@ -754,6 +797,7 @@ void SetPresentHook(void (*hook)()) {
 void ResetRuntimeForTesting() {
   if (CurrentBackend()) CloseAllWindows();
   State() = RuntimeState{};
+  PendingStartup() = Startup{};
   ResetRandomForTesting();
 }
 
