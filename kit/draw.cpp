@@ -315,21 +315,17 @@ void DrawControl(Canvas& canvas, const Form& form, int index, std::uint64_t now_
 // ---- The frame --------------------------------------------------------------------------------
 
 // The window's bottom layer (skin colour, stretched picture, gradient) changes only when the
-// window changes size, yet stretching a large picture is the dearest step of a redraw. The last
-// few layers are kept, each tied to the very picture it was made from: the weak pointer keeps
-// its control block alive, so another picture can never pass for the one that was freed.
+// window changes size, yet composing it is the dearest step of a whole redraw. The last few
+// layers are kept together with the picture each was made from: holding the picture keeps
+// another from ever taking its place, and lets a window opened again (the hall after every
+// battle) find its background decoded, scaled and composed.
 struct BackgroundLayer {
-  std::weak_ptr<const Picture> picture;
+  std::shared_ptr<const Picture> picture;
   int width = 0, height = 0;
   int mode = 0;
   std::vector<std::uint32_t> pixels;
 };
 constexpr size_t kBackgroundLayersKept = 4;
-
-bool SamePicture(const std::weak_ptr<const Picture>& kept,
-                 const std::shared_ptr<const Picture>& picture) {
-  return !kept.expired() && !kept.owner_before(picture) && !picture.owner_before(kept);
-}
 
 void PaintBackground(const Picture* picture, int mode, Canvas& canvas) {
   Rect whole{0, 0, canvas.width, canvas.height};
@@ -347,9 +343,8 @@ void PaintBackground(const Picture* picture, int mode, Canvas& canvas) {
 const BackgroundLayer& LayerFor(const std::shared_ptr<const Picture>& picture, int mode,
                                 int width, int height) {
   static std::vector<BackgroundLayer> layers;  // most recently used last
-  std::erase_if(layers, [](const BackgroundLayer& l) { return l.picture.expired(); });
   for (auto it = layers.begin(); it != layers.end(); ++it) {
-    if (SamePicture(it->picture, picture) && it->width == width && it->height == height &&
+    if (it->picture == picture && it->width == width && it->height == height &&
         it->mode == mode) {
       std::rotate(it, it + 1, layers.end());
       return layers.back();
