@@ -83,11 +83,13 @@ void OpenPendingDisplay(const WindowTemplate* first) {
   startup.display_pending = false;
   std::string font_error;
   bool fonts_ok = false;
+  // Three at once: the font is found, the window's pictures decoded, the display opened.
+  std::thread fonts([&] { fonts_ok = InitFonts(font_error); });
   std::thread worker([&] {
-    fonts_ok = InitFonts(font_error);
-    if (!fonts_ok || !first) return;
     // The display's clock starts as it opens: time 0 is the moment the window began.
-    auto form = std::make_unique<Form>(*first, 0);
+    auto form = first ? std::make_unique<Form>(*first, 0) : nullptr;
+    fonts.join();
+    if (!fonts_ok || !form) return;
     DrawForm(*form, startup.canvas, 0, true);
     startup.form = std::move(form);
     startup.first = first;
