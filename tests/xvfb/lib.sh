@@ -47,11 +47,12 @@ position_of() {
     END {if (x != "") print x, y}' || true
 }
 
-# Waits until window $1 has its top-left corner within 2 px of ($2, $3). A motion that the
-# window manager's drag missed (it takes over the pointer a moment after the press) is made
-# again by nudging the pointer where it is.
+# Waits until window $1 has its top-left corner within 2 px of ($2, $3). Under a window manager
+# ($managed is 1), a motion that the manager's drag missed (it takes over the pointer a moment
+# after the press) is made again by nudging the pointer where it is; without one, the game
+# itself must follow every motion.
 wait_position() {
-  local id=$1 want_x=$2 want_y=$3 i px py
+  local id=$1 want_x=$2 want_y=$3 i pointer_x pointer_y
   local at=()
   for i in $(seq 1 400); do
     read -r -a at <<<"$(position_of "$id")"
@@ -59,9 +60,9 @@ wait_position() {
       ${at[1]} - want_y <= 2 && want_y - ${at[1]} <= 2)); then
       return 0
     fi
-    if ((i % 20 == 0)); then
-      read -r px py < <(xdotool getmouselocation | sed 's/x:\([0-9]*\) y:\([0-9]*\).*/\1 \2/')
-      xdotool mousemove "$((px + 1))" "$py" mousemove "$px" "$py"
+    if [[ ${managed:-0} == 1 ]] && ((i % 20 == 0)); then
+      read -r pointer_x pointer_y < <(xdotool getmouselocation | sed 's/x:\([0-9]*\) y:\([0-9]*\).*/\1 \2/')
+      xdotool mousemove "$((pointer_x + 1))" "$pointer_y" mousemove "$pointer_x" "$pointer_y"
     fi
     sleep 0.05
   done
