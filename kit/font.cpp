@@ -65,7 +65,10 @@ struct PlacedLine {
 struct TextLayout {
   std::vector<PlacedLine> lines;
 };
+// Past this many layouts, or this many bytes of their texts, the kept layouts start over: a
+// window's captions fit many times over, and no text however long can grow the cache far.
 constexpr size_t kLayoutCacheLimit = 1024;
+constexpr size_t kLayoutCacheBytes = 1 << 20;
 
 struct FontState {
   bool ready = false;
@@ -77,6 +80,7 @@ struct FontState {
   std::map<int, SizedFace> faces;  // by pixel size; a size that failed to open has no face
   std::unordered_map<std::string, Mask> masks;
   std::unordered_map<std::string, TextLayout> layouts;
+  size_t layout_bytes = 0;  // of the keys, which hold each text once more than its lines
 };
 
 FontState& State() {
@@ -528,6 +532,7 @@ void ShutdownFonts() {
   state.faces.clear();
   state.masks.clear();
   state.layouts.clear();
+  state.layout_bytes = 0;
   if (state.library) FT_Done_FreeType(state.library);
   state.library = nullptr;
   state.lookup_failed = false;
@@ -609,7 +614,11 @@ const TextLayout& LayoutIn(SizedFace& sized, int size, int box_w, int box_h, int
   key.append(utf8);
   auto found = state.layouts.find(key);
   if (found != state.layouts.end()) return found->second;
-  if (state.layouts.size() >= kLayoutCacheLimit) state.layouts.clear();
+  if (state.layouts.size() >= kLayoutCacheLimit || state.layout_bytes >= kLayoutCacheBytes) {
+    state.layouts.clear();
+    state.layout_bytes = 0;
+  }
+  state.layout_bytes += 2 * key.size();
 
   const int column = alignment / 3, row = alignment % 3;
   std::vector<std::string> lines = LayoutLines(utf8, size, box_w, word_wrap);
