@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 
 namespace tw {
@@ -549,9 +550,15 @@ Picture ScalePicture(const Picture& picture, int width, int height) {
                           ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u,
                                                         kMaxScaleThreads))
                           : 1;
+    // A band whose thread cannot start (a process limit) is scaled here instead.
     std::vector<std::thread> helpers;
     for (int band = 1; band < bands; ++band) {
-      helpers.emplace_back(rows, height * band / bands, height * (band + 1) / bands);
+      const int from = height * band / bands, to = height * (band + 1) / bands;
+      try {
+        helpers.emplace_back(rows, from, to);
+      } catch (const std::system_error&) {
+        rows(from, to);
+      }
     }
     rows(0, height / bands);
     for (std::thread& helper : helpers) helper.join();

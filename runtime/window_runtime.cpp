@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -83,12 +84,21 @@ void OpenPendingDisplay(const WindowTemplate* first) {
   startup.display_pending = false;
   std::string font_error;
   bool fonts_ok = false;
-  // Three at once: the font is found, the window's pictures decoded, the display opened.
-  std::thread fonts([&] { fonts_ok = InitFonts(font_error); });
-  std::thread worker([&] {
+  // Three at once: the font is found, the window's pictures decoded, the display opened. Where
+  // no thread can start (a process limit), each is done in turn on this one instead.
+  auto aside = [](auto work) {
+    try {
+      return std::thread(work);
+    } catch (const std::system_error&) {
+      work();
+      return std::thread();
+    }
+  };
+  std::thread fonts = aside([&] { fonts_ok = InitFonts(font_error); });
+  std::thread worker = aside([&] {
     // The display's clock starts as it opens: time 0 is the moment the window began.
     auto form = first ? std::make_unique<Form>(*first, 0) : nullptr;
-    fonts.join();
+    if (fonts.joinable()) fonts.join();
     if (!fonts_ok || !form) return;
     DrawForm(*form, startup.canvas, 0, true);
     startup.form = std::move(form);
@@ -96,7 +106,7 @@ void OpenPendingDisplay(const WindowTemplate* first) {
   });
   std::string error;
   std::unique_ptr<Backend> backend = OpenBackend(error);
-  worker.join();
+  if (worker.joinable()) worker.join();
   if (!backend) FatalError(error.empty() ? "cannot open a display" : error);
   InstallBackend(std::move(backend));
   if (!fonts_ok) FatalError(font_error);

@@ -3,6 +3,9 @@
 #include "kit/picture.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +16,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "kit/canvas.h"
@@ -425,6 +430,44 @@ TEST(ScalePictureTest, DrawnAsItIsMatchesTheStretchedDrawing) {
   }
   EXPECT_TRUE(ScalePicture(source, 0, 5).Empty());
   EXPECT_TRUE(ScalePicture(Picture{}, 5, 5).Empty());
+}
+
+// Where no further thread may start (a process limit), a large scaling is done on the caller's
+// thread alone, with the same pixels, rather than ending the program.
+TEST(ScalePictureTest, ScalesAloneWhereNoThreadCanStart) {
+  Picture source = MakePicture(16, 12, {});
+  for (int i = 0; i < 16 * 12; ++i) {
+    source.frames[0].pixels.push_back(0xFF000000u | static_cast<std::uint32_t>(i * 0x0A0503));
+  }
+  const Picture expected = ScalePicture(source, 400, 300);
+  ASSERT_FALSE(expected.Empty());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Root's own processes are not counted against the limit, so the check runs as nobody.
+    if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(2);
+    const rlimit none{0, 0};
+    if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(2);
+    try {
+      std::thread([] {}).join();
+      _exit(2);  // threads still start: nothing to show here
+    } catch (const std::system_error&) {
+    }
+    try {
+      const Picture scaled = ScalePicture(source, 400, 300);
+      const bool same =
+          scaled.frames.size() == 1 && scaled.frames[0].pixels == expected.frames[0].pixels;
+      _exit(same ? 0 : 1);
+    } catch (...) {
+    }
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot limit threads here";
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 3 ? "the scaling threw"
+                                                                 : "the scaling gave other pixels");
 }
 
 // Boxes of one size showing the same bytes share one picture scaled to them; other bytes of the
