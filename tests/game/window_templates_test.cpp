@@ -1,5 +1,5 @@
 // The five window templates hold together: names are unique, a unit of a group lies inside the
-// group's frame, and exactly the specified events are bound, each to its own handler.
+// group's frame, and exactly the events the game handles are bound, each to its own handler.
 #include <gtest/gtest.h>
 
 #include <algorithm>

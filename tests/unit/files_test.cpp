@@ -9,6 +9,7 @@
 #include "runtime/services_api.h"
 #include "runtime/services.h"
 #include "tests/common/temp_dir.h"
+#include "tests/common/without_file_override.h"
 
 namespace tw {
 namespace {
@@ -86,10 +87,10 @@ TEST(ReadFileBytes, AFileLargerThanAnyPictureGivesNothing) {
 }
 
 TEST(ReadFileBytes, AnUnreadableFileGivesNothing) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   TempDir dir;
   WriteFileText(dir.File("locked.tnw"), "secret");
   ASSERT_EQ(chmod(dir.File("locked.tnw").c_str(), 0), 0);
+  const test::WithoutFileOverride as_a_player;
   EXPECT_TRUE(ReadFileBytes(dir.File("locked.tnw")).empty());
 }
 

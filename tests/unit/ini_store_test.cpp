@@ -26,6 +26,7 @@
 #include "runtime/gbk.h"
 #include "runtime/services_api.h"
 #include "tests/common/temp_dir.h"
+#include "tests/common/without_file_override.h"
 
 namespace tw {
 namespace {
@@ -257,15 +258,17 @@ TEST(WriteIniValue, AFailedWriteChangesNothing) {
 }
 
 TEST(WriteIniValue, AReadOnlyFolderFailsWithoutHarm) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   TempDir dir;
   const std::string path = dir.File("hb.tnw");
   ASSERT_TRUE(WriteIniValue(path, "货币", "金钻", "5"));
   const auto before = ReadFileText(path);
   ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(WriteIniValue(path, "货币", "金钻", "0"));
-  EXPECT_EQ(LastIniWriteError(), EACCES);
+  {
+    const test::WithoutFileOverride as_a_player;
+    EXPECT_FALSE(WriteIniValue(path, "货币", "金钻", "0"));
+    EXPECT_EQ(LastIniWriteError(), EACCES);
+  }
   testing::internal::GetCapturedStderr();
   ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
   EXPECT_EQ(ReadFileText(path), before);
