@@ -27,8 +27,10 @@ constexpr const char* kSongPattern = "宋体:lang=zh-cn";
 constexpr int kMinFontSize = 4;
 constexpr int kMaxFontSize = 200;
 // Rendered lines are kept so that redrawing a window does not rasterise every caption again;
-// past this many the cache starts over.
+// past this many, or this many bytes of coverage and glow, the cache starts over. A line is as
+// wide as its text, and an edit box's text is a new one at every key.
 constexpr size_t kMaskCacheLimit = 1024;
+constexpr size_t kMaskCacheBytes = 16u << 20;
 
 struct Mask {
   int w = 0, h = 0;
@@ -79,6 +81,7 @@ struct FontState {
   int index = 0;
   std::map<int, SizedFace> faces;  // by pixel size; a size that failed to open has no face
   std::unordered_map<std::string, Mask> masks;
+  size_t mask_bytes = 0;  // of the masks' coverage and glows
   std::unordered_map<std::string, TextLayout> layouts;
   size_t layout_bytes = 0;  // of the keys, which hold each text once more than its lines
 };
@@ -416,7 +419,10 @@ const Mask* LineMask(int size, std::string_view text, bool underline) {
   key.append(text);
   auto found = state.masks.find(key);
   if (found != state.masks.end()) return &found->second;
-  if (state.masks.size() >= kMaskCacheLimit) state.masks.clear();
+  if (state.masks.size() >= kMaskCacheLimit || state.mask_bytes >= kMaskCacheBytes) {
+    state.masks.clear();
+    state.mask_bytes = 0;
+  }
 
   const LineLayout layout = LayOutLine(*sized, text);
   if (layout.width <= 0 || layout.height <= 0) return nullptr;
@@ -438,6 +444,7 @@ const Mask* LineMask(int size, std::string_view text, bool underline) {
     std::fill_n(mask.alpha.begin() + static_cast<size_t>(uy) * mask.w, mask.w, 255);
   }
   if (size >= kSkin.large_text_size) Embolden(mask);
+  state.mask_bytes += mask.alpha.size();
   return &state.masks.emplace(std::move(key), std::move(mask)).first->second;
 }
 
@@ -474,6 +481,7 @@ const std::vector<std::uint8_t>& GlowOf(const Mask& const_mask, int r, bool larg
     }
   }
   mask.glow_ready = true;
+  State().mask_bytes += mask.glow.size();
   return mask.glow;
 }
 
@@ -531,6 +539,7 @@ void ShutdownFonts() {
   }
   state.faces.clear();
   state.masks.clear();
+  state.mask_bytes = 0;
   state.layouts.clear();
   state.layout_bytes = 0;
   if (state.library) FT_Done_FreeType(state.library);

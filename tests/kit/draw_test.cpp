@@ -5,7 +5,9 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -674,6 +676,27 @@ TEST_F(DrawTest, SampleWindowsAreSavedForReview) {
     DrawForm(form, m_canvas, 100, true);
     EXPECT_TRUE(SaveCanvasPng(m_canvas, (folder / file).string()));
   }
+}
+
+// Every text drawn is kept rendered, and a text typed into an edit box is a new one at every
+// key, each as wide as the box's whole content: what is kept stays bounded in bytes as well.
+TEST_F(DrawTest, KeptTextsStayBoundedWhateverTheirLength) {
+  // Heap in use, large blocks (mapped on their own) included.
+  const auto in_use = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+  };
+  if (in_use() == 0) GTEST_SKIP() << "the allocator gives no figures here";
+  Canvas canvas;
+  canvas.Resize(120, 40);
+  std::string typed(1000, 'W');
+  const std::size_t before = in_use();
+  for (int key = 0; key < 250; ++key) {
+    typed += static_cast<char>('a' + key % 26);
+    DrawTextLine(canvas, 0, 0, typed, 22, 0xFF000000, true, false, 255, 0);
+  }
+  const std::size_t after = in_use();
+  EXPECT_LT(after - std::min(after, before), std::size_t{64} << 20);
 }
 
 }  // namespace
