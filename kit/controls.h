@@ -73,13 +73,8 @@ class Form {
   int Width() const { return m_width; }
   int Height() const { return m_height; }
   const std::string& TitleText() const { return m_title_text; }
-  // The background picture stretched to the window; empty when the template has none or it does
-  // not decode.
-  const Picture& Background() const {
-    static const Picture kNone;
-    return m_background ? *m_background : kNone;
-  }
-  // The same, shared: drawing keeps what it composed from it for as long as it lives.
+  // The background picture stretched to the window; null when the template has none or it does
+  // not decode. Shared: drawing keeps what it composed from it for as long as it lives.
   const std::shared_ptr<const Picture>& BackgroundShared() const { return m_background; }
 
   const std::vector<Control>& Controls() const { return m_controls; }

@@ -360,7 +360,6 @@ const BackgroundLayer& LayerFor(const std::shared_ptr<const Picture>& picture, i
 
 // The background inside the canvas clip, over pixels already cleared.
 void DrawBackground(const Form& form, Canvas& canvas) {
-  // Background() has nothing behind it when the template carries no picture.
   const std::shared_ptr<const Picture>& picture = form.BackgroundShared();
   const int mode = form.Template().background_mode == 0 ? 0 : 1;
   if (form.Template().background_picture.empty() || !picture || picture->Empty()) {

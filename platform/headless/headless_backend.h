@@ -37,7 +37,7 @@ class HeadlessBackend : public Backend {
   void SetDragArea(int window, Rect area) override;
   bool WaitEvent(InputEvent& event, std::int64_t timeout_ms) override;
   bool DrawsContinuously() const override { return m_draws_continuously; }
-  void SetTextInput(bool on) override { m_text_input = on; }
+  void SetTextInput(bool) override {}  // injected text arrives either way
 
   // Queues an event at the given virtual time (now when at is 0 or in the past).
   void Post(InputEvent event, std::uint64_t at = 0);
@@ -51,9 +51,6 @@ class HeadlessBackend : public Backend {
   void SetDrawsContinuously(bool on) { m_draws_continuously = on; }
   // The window's picture as built from the parts presented so far (nullptr before any).
   const Canvas* Screen(int window) const;
-  bool TextInputOn() const { return m_text_input; }
-  void AdvanceClock(std::uint64_t ms) { m_now += ms; }
-  size_t Queued() const { return m_queue.size(); }
   // Makes OpenWindow fail from now on, as a display that refuses new windows does.
   void RefuseWindows(std::string reason) { m_refusal = std::move(reason); }
 
@@ -68,7 +65,6 @@ class HeadlessBackend : public Backend {
   std::vector<Timed> m_queue;  // kept sorted by (at, serial)
   std::map<int, WindowRecord> m_windows;
   int m_next_window = 1;
-  bool m_text_input = false;
   bool m_draws_continuously = false;
   std::map<int, Canvas> m_screens;
   std::string m_refusal;
