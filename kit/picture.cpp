@@ -532,7 +532,11 @@ Picture ScalePicture(const Picture& picture, int width, int height) {
   scaled.height = height;
   const AxisTaps xs = BuildAxisTaps(picture.width, 0, width, 0, width);
   const AxisTaps ys = BuildAxisTaps(picture.height, 0, height, 0, height);
-  for (std::size_t f = 0; f < picture.frames.size(); ++f) {
+  // Later frames past the bound are dropped, as the decoder drops those past its own.
+  const std::size_t frame_bytes = static_cast<std::size_t>(width) * height * sizeof(std::uint32_t);
+  const std::size_t frames =
+      std::min(picture.frames.size(), std::max<std::size_t>(1, kMaxScaledPictureBytes / frame_bytes));
+  for (std::size_t f = 0; f < frames; ++f) {
     if (!FrameIsWhole(picture, f)) return {};
     PictureFrame frame{picture.frames[f].delay_ms, {}};
     frame.pixels.resize(static_cast<size_t>(width) * height);

@@ -28,6 +28,9 @@ struct Picture {
 // anything shown while keeping one at 16 MB.
 inline constexpr int kMaxPictureSide = 4096;
 inline constexpr long long kMaxPicturePixels = 4LL << 20;
+// What a picture scaled to its box may hold, all frames together: a small file of many tiny
+// frames would otherwise grow to gigabytes in a large box. A single frame is always kept.
+inline constexpr std::size_t kMaxScaledPictureBytes = 32u << 20;
 // A JPEG may claim more: libjpeg decodes it scaled down by up to 8 in each direction, so only
 // the scaled result must stay within the bounds above.
 inline constexpr int kMaxJpegSide = 16384;

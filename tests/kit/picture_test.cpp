@@ -432,6 +432,19 @@ TEST(ScalePictureTest, DrawnAsItIsMatchesTheStretchedDrawing) {
   EXPECT_TRUE(ScalePicture(Picture{}, 5, 5).Empty());
 }
 
+// A long animation of tiny frames is cheap to decode, but every frame scaled to a large box is
+// a box's worth of pixels: past a bound the later frames are dropped, the first ones kept.
+TEST(ScalePictureTest, ALongAnimationScaledToABoxStaysBounded) {
+  Picture source = MakePicture(1, 1, {kRed});
+  source.frames[0].delay_ms = 50;
+  for (int f = 1; f < 2000; ++f) source.frames.push_back({50, {f % 2 ? kBlue : kRed}});
+  const Picture scaled = ScalePicture(source, 200, 200);
+  ASSERT_GE(scaled.frames.size(), 2u);
+  EXPECT_LE(scaled.frames.size() * 200 * 200 * sizeof(std::uint32_t), kMaxScaledPictureBytes);
+  EXPECT_EQ(Px(scaled, 0, 199, 199), kRed);
+  EXPECT_EQ(Px(scaled, 1, 0, 0), kBlue);
+}
+
 // Where no further thread may start (a process limit), a large scaling is done on the caller's
 // thread alone, with the same pixels, rather than ending the program.
 TEST(ScalePictureTest, ScalesAloneWhereNoThreadCanStart) {
