@@ -48,8 +48,8 @@ inline constexpr long kFetchConnectTimeoutMs = 5'000;
 inline constexpr long kFetchTotalTimeoutMs = 10'000;
 inline constexpr long kFetchLowSpeedBytesPerSecond = 256;
 inline constexpr long kFetchLowSpeedSeconds = 4;
-// Every fetch is a picture, and so is every file read whole: more bytes than this cannot be a
-// picture the game shows at a cost it should pay.
+// Every fetch is a picture, and so is every file read by ReadFileBytes: more bytes than this
+// cannot be a picture the game shows at a cost it should pay.
 inline constexpr std::size_t kFetchBodyCap = 16u << 20;
 inline constexpr std::size_t kMaxPictureFileBytes = 16u << 20;
 

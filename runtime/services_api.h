@@ -13,8 +13,9 @@ namespace tw {
 // The executable's folder, without a trailing separator.
 std::string GetRunDirectory();
 
-// The value of a key in an INI file (Windows profile dialect, GBK on disk). Empty when the
-// file, section or key is missing; never creates a file.
+// The value of a key in an INI file (Windows profile dialect, GBK on disk); default_value when
+// the file, section or key is missing, and empty when the path, section or key is empty. Never
+// creates a file.
 std::string ReadIniValue(std::string_view path, std::string_view section, std::string_view key,
                          std::string_view default_value = {});
 // Creates or replaces one key, rewriting the file atomically (through a symbolic link, to its
