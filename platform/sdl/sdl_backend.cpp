@@ -65,7 +65,10 @@ class SdlBackend final : public Backend {
   explicit SdlBackend(bool x11) : m_x11(x11) {
     // X11 pointer events carry the pointer's screen position; SDL hands them over only as
     // system events, each just before the mouse event SDL makes of it.
-    if (m_x11) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    if (m_x11) {
+      SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+      SDL_SetEventFilter(&SdlBackend::KeepPointerMessages, nullptr);
+    }
   }
   ~SdlBackend() override {
     for (auto& [handle, window] : m_windows) SDL_DestroyWindow(window);
@@ -215,6 +218,17 @@ class SdlBackend final : public Backend {
   int HandleOf(Uint32 sdl_id) const {
     auto found = m_by_sdl_id.find(sdl_id);
     return found == m_by_sdl_id.end() ? 0 : found->second;
+  }
+
+  // While SDL waits, each event it queues sends the waiting SDL a wake-up message through the X
+  // server. With system events on, that message comes back as a system event of its own, which
+  // is queued while SDL waits again and sends the next message: a round trip through the X
+  // server that can keep the game awake thousands of times a second with nothing to do. Only
+  // the pointer's own X events are of use here, so no other system event reaches the queue.
+  static int KeepPointerMessages(void*, SDL_Event* event) {
+    if (event->type != SDL_SYSWMEVENT) return 1;
+    X11Pointer pointer;
+    return event->syswm.msg && X11PointerEvent(*event->syswm.msg, pointer) ? 1 : 0;
   }
 
   // A press in the drag area goes to the window manager, which moves the window; without one it
