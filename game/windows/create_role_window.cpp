@@ -79,29 +79,33 @@ WindowTemplate CreateRoleWindowTemplate() {
 }
 
 void OnCreateRoleConfirmed() {
+  // Whether every value of the new role reached its file; the mark of step 6 depends on it.
+  bool whole = true;
+
   // 1. The class; with neither radio button checked the role file keeps what it holds.
   if (kRoleCreation.Checked("单选框EX1")) {
-    StoreValue(RoleFile(), "个人信息", "职业", "战士");
+    whole &= StoreValue(RoleFile(), "个人信息", "职业", "战士");
   } else if (kRoleCreation.Checked("单选框EX2")) {
-    StoreValue(RoleFile(), "个人信息", "职业", "法师");
+    whole &= StoreValue(RoleFile(), "个人信息", "职业", "法师");
   }
 
   // 2. The QQ number and 3. the role's name, exactly as typed.
-  StoreValue(RoleFile(), "个人信息", "QQ", kRoleCreation.Content("编辑框EX1"));
-  StoreValue(RoleFile(), "个人信息", "角色名", kRoleCreation.Content("编辑框EX2"));
+  whole &= StoreValue(RoleFile(), "个人信息", "QQ", kRoleCreation.Content("编辑框EX1"));
+  whole &= StoreValue(RoleFile(), "个人信息", "角色名", kRoleCreation.Content("编辑框EX2"));
 
   // 4. Everything else a new role starts with.
   for (const StartingValue& v : kStartingValues) {
-    StoreValue(v.file(), v.section, v.key, v.value);
+    whole &= StoreValue(v.file(), v.section, v.key, v.value);
   }
 
   // 5. The whole level table, replacing whatever the file held.
-  WriteLevelTable();
+  whole &= WriteLevelTable();
 
-  // 6. From now on the start button leads to the hall. The mark comes last, so that a role
-  // whose creation was cut short (a kill, a power cut) is created again at the next start
-  // instead of opening a hall with values missing.
-  StoreValue(InitFile(), "初始化", "完成", "2333");
+  // 6. From now on the start button leads to the hall. The mark comes last and only for a role
+  // whose every value was stored, so that a role cut short (a kill, a power cut, a file that
+  // refused its values) is created again at the next start instead of opening a hall with
+  // values missing.
+  if (whole) StoreValue(InitFile(), "初始化", "完成", "2333");
 
   // 7. The figure window opens beside this one and shows the 5 gift diamonds.
   LoadWindow(FigureWindow, {}, false);
@@ -116,10 +120,13 @@ void OnCreateRoleConfirmed() {
   TellOfFailedSave(FigureWindow);
 }
 
-void WriteLevelTable() {
+bool WriteLevelTable() {
+  bool whole = true;
   for (size_t i = 0; i < kLevelNeeds.size(); ++i) {
-    StoreValue(LevelTable(), "升级所需经验", ToText(static_cast<int>(i + 1)), kLevelNeeds[i]);
+    whole &= StoreValue(LevelTable(), "升级所需经验", ToText(static_cast<int>(i + 1)),
+                        kLevelNeeds[i]);
   }
+  return whole;
 }
 
 }  // namespace tw

@@ -27,7 +27,8 @@ WindowTemplate BattleWindowTemplate();
 void OnStartClicked();
 // Role creation.
 void OnCreateRoleConfirmed();
-void WriteLevelTable();
+// Writes the whole level table; false when any of its values could not be stored.
+bool WriteLevelTable();
 // Figure choice.
 void OnFigureButton();
 void OnFigureWindowCreated();

@@ -404,10 +404,16 @@ void SetHints(bool x11, bool wayland) {
 
 }  // namespace
 
+// SDL connects to the session bus as it starts. Without one, libdbus would try to launch a bus
+// of its own (a fork and a search of PATH for dbus-launch) that nothing here would use. Set
+// while the program is still starting, before main: the display opens beside threads that read
+// the environment (finding the font), and changing it under them would be a race.
+const bool g_session_bus_settled = [] {
+  if (!getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  return true;
+}();
+
 std::unique_ptr<Backend> CreateSdlBackend(std::string& error) {
-  // SDL connects to the session bus as it starts. Without one, libdbus would try to launch a
-  // bus of its own (a fork and a search of PATH for dbus-launch) that nothing here would use.
-  if (!SDL_getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   // With neither display named, say so plainly rather than let SDL probe and complain.
   const char* x_display = SDL_getenv("DISPLAY");
   const char* wayland_display = SDL_getenv("WAYLAND_DISPLAY");

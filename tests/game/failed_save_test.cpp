@@ -178,6 +178,25 @@ TEST(FailedSaveTest, NewRoleIsToldAfterTheGift) {
   EXPECT_FALSE(h.FileExists("/csh.tnw"));
 }
 
+// A role file that refuses its values (no write permission, which holds for root too) leaves
+// the role unmarked: the next start creates it again instead of opening a hall with values
+// missing, although the mark's own file could have been written.
+TEST(FailedSaveTest, RoleWithValuesMissingIsNotMarkedAsCreated) {
+  ResetGlobalsForTesting();
+  Harness h;
+  h.PutFile("/js.tnw", "");
+  std::filesystem::permissions(h.PathOf("/js.tnw"), std::filesystem::perms::owner_read);
+  h.ExpectErrorLine("cannot write the profile file");
+  h.Then([&] { h.Press(StartWindow, "按钮EX1"); });
+  h.Then([&] { h.Press(CreateRoleWindow, "按钮EX1"); });
+  h.Then([&] { EXPECT_EQ(LoadedWindows(), std::vector<std::string>{FigureWindow}); });
+  h.Run(ProgramMain);
+  EXPECT_EQ(h.MessageTexts(), (std::vector<std::string>{"系统赠送5钻石，请选择您想要的形象",
+                                                        "无法保存 js.tnw：没有写入权限"}));
+  EXPECT_TRUE(h.FileExists("/dj.tnw"));
+  EXPECT_FALSE(h.FileExists("/csh.tnw"));
+}
+
 TEST(FailedSaveTest, LevelUpThatCannotBeStoredHappensOnce) {
   // The experience stays at the need in the file, so every refresh inside the level-up would
   // find a level-up due again.
