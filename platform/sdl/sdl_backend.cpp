@@ -179,17 +179,12 @@ class SdlBackend final : public Backend {
         timeout_ms >= 0 ? SDL_GetTicks64() + static_cast<std::uint64_t>(timeout_ms) : 0;
     for (;;) {
       SDL_Event sdl_event;
-      int got = 0;
-      if (timeout_ms < 0) {
-        got = SDL_WaitEvent(&sdl_event);
-      } else {
+      std::int64_t left = -1;
+      if (timeout_ms >= 0) {
         const std::uint64_t now = SDL_GetTicks64();
-        const std::uint64_t left = deadline > now ? deadline - now : 0;
-        got = left == 0 ? SDL_PollEvent(&sdl_event)
-                        : SDL_WaitEventTimeout(
-                              &sdl_event, static_cast<int>(std::min<std::uint64_t>(left, INT_MAX)));
+        left = deadline > now ? static_cast<std::int64_t>(deadline - now) : 0;
       }
-      if (!got) return false;
+      if (!NextEvent(sdl_event, left)) return false;
       event = InputEvent{};
       if (Translate(sdl_event, event)) return true;
       // Events the game has no use for are skipped without giving up the rest of the wait.
@@ -220,11 +215,33 @@ class SdlBackend final : public Backend {
     return found == m_by_sdl_id.end() ? 0 : found->second;
   }
 
-  // While SDL waits, each event it queues sends the waiting SDL a wake-up message through the X
-  // server. With system events on, that message comes back as a system event of its own, which
-  // is queued while SDL waits again and sends the next message: a round trip through the X
-  // server that can keep the game awake thousands of times a second with nothing to do. Only
-  // the pointer's own X events are of use here, so no other system event reaches the queue.
+  // The next SDL event within wait_ms (negative: no limit); false when none came in time.
+  bool NextEvent(SDL_Event& event, std::int64_t wait_ms) {
+    const int limit = static_cast<int>(std::min<std::int64_t>(wait_ms, INT_MAX));
+    if (!m_x11 || m_windows.empty()) {
+      if (wait_ms < 0) return SDL_WaitEvent(&event) != 0;
+      return (wait_ms == 0 ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, limit)) != 0;
+    }
+    // On X11 the wait is our own. SDL's wait sends itself a message through the X server for
+    // every event it queues while waiting, which doubles the wake-ups of every pointer move.
+    const std::uint64_t deadline = wait_ms >= 0 ? SDL_GetTicks64() + wait_ms : 0;
+    for (;;) {
+      SDL_PumpEvents();
+      if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+      int left = -1;
+      if (wait_ms >= 0) {
+        const std::uint64_t now = SDL_GetTicks64();
+        if (now >= deadline) return false;
+        left = static_cast<int>(std::min<std::uint64_t>(deadline - now, INT_MAX));
+      }
+      if (!X11WaitForInput(m_windows.begin()->second, left)) return false;
+    }
+  }
+
+  // Only the pointer's own X events are of use here; no other system event reaches the queue.
+  // SDL's own wait sends itself a wake-up message through the X server for each event queued
+  // while it waits, and that message came back as a system event of its own, queued while
+  // waiting again: a round trip that could keep the game awake thousands of times a second.
   static int KeepPointerMessages(void*, SDL_Event* event) {
     if (event->type != SDL_SYSWMEVENT) return 1;
     X11Pointer pointer;

@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -100,6 +101,18 @@ unsigned long X11WindowId(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
   return info.info.x11.window;
+}
+
+bool X11WaitForInput(SDL_Window* window, int timeout_ms) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* display = info.info.x11.display;
+  // Xlib may hold events it read while waiting for a reply; they never show on the socket.
+  if (XPending(display) > 0) return true;
+  pollfd connection{ConnectionNumber(display), POLLIN, 0};
+  // A signal ends the wait too (-1): SDL turns an interrupt into a quit event as it reads.
+  return poll(&connection, 1, timeout_ms < 0 ? -1 : timeout_ms) != 0;
 }
 
 bool X11PointerEvent(const SDL_SysWMmsg& message, X11Pointer& pointer) {

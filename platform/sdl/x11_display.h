@@ -23,6 +23,11 @@ void X11CancelWindowManagerMove(SDL_Window* window);
 // The X window that shows `window`; 0 elsewhere.
 unsigned long X11WindowId(SDL_Window* window);
 
+// Waits until the X connection that shows `window` has input for SDL to read, or until
+// timeout_ms has passed (negative: no limit). False when the time ran out. Called only after
+// SDL has read and queued everything that had arrived.
+bool X11WaitForInput(SDL_Window* window, int timeout_ms);
+
 // What an X pointer event (press, release, motion, entering or leaving a window) says: the
 // window, the pointer's place in it and on the screen.
 struct X11Pointer {

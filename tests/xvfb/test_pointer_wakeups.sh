@@ -26,8 +26,7 @@ xdotool "${path[@]}" || fail "could not move the pointer"
 after=$(wakeups)
 woken=$((after - before))
 echo "$woken wake-ups for $moves moves"
-# Each move costs SDL two wake-ups at most (the move, then SDL's own wake-up message); the
-# limit leaves room for exposes and a loaded machine.
-((woken <= moves * 4)) || fail "$woken wake-ups for $moves moves"
+# One wake-up for each move; the half more leaves room for exposes and a loaded machine.
+((woken <= moves * 3 / 2)) || fail "$woken wake-ups for $moves moves"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended"
 echo "PASS: pointer moves keep the game asleep between them"
