@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <span>
 #include <vector>
@@ -67,13 +68,14 @@ class SdlBackend final : public Backend {
     // system events, each just before the mouse event SDL makes of it.
     if (m_x11) {
       SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-      SDL_SetEventFilter(&SdlBackend::KeepPointerMessages, nullptr);
+      SDL_SetEventFilter(&SdlBackend::KeepPointerMessages, this);
     }
   }
   ~SdlBackend() override {
     for (auto& [handle, window] : m_windows) SDL_DestroyWindow(window);
     m_windows.clear();
     SDL_Quit();
+    SDL_SetEventFilter(nullptr, nullptr);
   }
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
@@ -242,10 +244,20 @@ class SdlBackend final : public Backend {
   // SDL's own wait sends itself a wake-up message through the X server for each event queued
   // while it waits, and that message came back as a system event of its own, queued while
   // waiting again: a round trip that could keep the game awake thousands of times a second.
-  static int KeepPointerMessages(void*, SDL_Event* event) {
+  // The input extension's pointer events are kept too, with their details read here, while SDL
+  // still holds them.
+  static int KeepPointerMessages(void* data, SDL_Event* event) {
     if (event->type != SDL_SYSWMEVENT) return 1;
+    if (!event->syswm.msg) return 0;
     X11Pointer pointer;
-    return event->syswm.msg && X11PointerEvent(*event->syswm.msg, pointer) ? 1 : 0;
+    if (X11PointerEvent(*event->syswm.msg, pointer)) return 1;
+    unsigned long serial = 0;
+    if (!X11ReadDevicePointer(*event->syswm.msg, pointer, serial)) return 0;
+    auto& kept = static_cast<SdlBackend*>(data)->m_device_pointers;
+    kept.emplace_back(serial, pointer);
+    // Bounded, should SDL ever drop the queued copies.
+    if (kept.size() > 1024) kept.pop_front();
+    return 1;
   }
 
   // A press in the drag area goes to the window manager, which moves the window; without one it
@@ -282,7 +294,7 @@ class SdlBackend final : public Backend {
   // here: SDL drops a motion that leaves the pointer where it was in the window, and that is
   // every other step of a drag (the window has just moved by what the pointer moved).
   bool TranslateX11(const SDL_SysWMmsg& message, InputEvent& event) {
-    m_pointer_known = X11PointerEvent(message, m_pointer);
+    m_pointer_known = X11PointerEvent(message, m_pointer) || DevicePointer(message, m_pointer);
     if (!m_pointer_known) return false;
     auto found = m_by_x11_id.find(m_pointer.window);
     if (found == m_by_x11_id.end()) return false;
@@ -302,6 +314,23 @@ class SdlBackend final : public Backend {
     event.screen_x = m_pointer.screen_x;
     event.screen_y = m_pointer.screen_y;
     return true;
+  }
+
+  // The kept details of an input extension pointer event read from the queue: they were kept
+  // in the same order, and several events can share a serial number.
+  bool DevicePointer(const SDL_SysWMmsg& message, X11Pointer& pointer) {
+    unsigned long serial = 0;
+    if (!X11DevicePointerSerial(message, serial)) return false;
+    // Older ones left behind belong to events SDL dropped; a newer one to a later event.
+    while (!m_device_pointers.empty() && m_device_pointers.front().first <= serial) {
+      auto [kept_serial, kept] = m_device_pointers.front();
+      m_device_pointers.pop_front();
+      if (kept_serial == serial) {
+        pointer = kept;
+        return true;
+      }
+    }
+    return false;
   }
 
   // Turns an SDL event into the kit's terms; false for events the game does not use.
@@ -398,6 +427,7 @@ class SdlBackend final : public Backend {
   // The last X pointer event, until the mouse event SDL made of it is read.
   bool m_pointer_known = false;
   X11Pointer m_pointer;
+  std::deque<std::pair<unsigned long, X11Pointer>> m_device_pointers;
 };
 
 }  // namespace

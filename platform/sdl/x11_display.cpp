@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -138,6 +139,52 @@ bool X11PointerEvent(const SDL_SysWMmsg& message, X11Pointer& pointer) {
     default:
       return false;
   }
+}
+
+namespace {
+
+// A pointer event of the input extension: its serial, or false.
+bool DevicePointerCookie(const XEvent& event, unsigned long& serial) {
+  const XGenericEventCookie& cookie = event.xcookie;
+  if (cookie.type != GenericEvent) return false;
+  static int opcode = -1;
+  if (opcode == -1) {
+    int first_event = 0, first_error = 0;
+    if (!XQueryExtension(cookie.display, "XInputExtension", &opcode, &first_event, &first_error)) {
+      opcode = -2;
+    }
+  }
+  if (cookie.extension != opcode) return false;
+  if (cookie.evtype != XI_Motion && cookie.evtype != XI_ButtonPress &&
+      cookie.evtype != XI_ButtonRelease) {
+    return false;
+  }
+  serial = cookie.serial;
+  return true;
+}
+
+}  // namespace
+
+bool X11ReadDevicePointer(const SDL_SysWMmsg& message, X11Pointer& pointer,
+                          unsigned long& serial) {
+  if (message.subsystem != SDL_SYSWM_X11 || !DevicePointerCookie(message.msg.x11.event, serial)) {
+    return false;
+  }
+  const XGenericEventCookie& cookie = message.msg.x11.event.xcookie;
+  const auto* device = static_cast<const XIDeviceEvent*>(cookie.data);
+  if (!device) return false;
+  pointer = {cookie.evtype == XI_Motion,
+             cookie.evtype == XI_ButtonRelease && device->detail == Button1,
+             device->event,
+             static_cast<int>(device->event_x),
+             static_cast<int>(device->event_y),
+             static_cast<int>(device->root_x),
+             static_cast<int>(device->root_y)};
+  return true;
+}
+
+bool X11DevicePointerSerial(const SDL_SysWMmsg& message, unsigned long& serial) {
+  return message.subsystem == SDL_SYSWM_X11 && DevicePointerCookie(message.msg.x11.event, serial);
 }
 
 std::string X11ConnectionProblem() {

@@ -40,6 +40,15 @@ struct X11Pointer {
 // False for any event that is not a pointer event.
 bool X11PointerEvent(const SDL_SysWMmsg& message, X11Pointer& pointer);
 
+// The X server reports the pointer through its input extension instead of core events to a
+// window that asked for them (SDL does, for some windows) unless the pointer is grabbed. Such
+// an event's details live in data that SDL frees as soon as it has sent the event on, so they
+// can only be read while it is being sent (`X11ReadDevicePointer`, from an event watch);
+// `X11DevicePointerSerial` recognises the queued copy later. Both false for other events.
+bool X11ReadDevicePointer(const SDL_SysWMmsg& message, X11Pointer& pointer,
+                          unsigned long& serial);
+bool X11DevicePointerSerial(const SDL_SysWMmsg& message, unsigned long& serial);
+
 // Why the X display named by DISPLAY does not take a connection, in a few words.
 std::string X11ConnectionProblem();
 

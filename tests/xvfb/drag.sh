@@ -2,7 +2,7 @@
 # battle over the hall, and a message box over both. Sourced by the tests that run it on a bare
 # X server and under a window manager ($managed is 1 there); expects $exe and $build.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-kind=$([[ $managed == 1 ]] && echo managed || echo bare)
+kind=${kind:-$([[ $managed == 1 ]] && echo managed || echo bare)}
 
 start_xvfb
 [[ $managed == 1 ]] && start_window_manager
