@@ -164,11 +164,9 @@ TEST(FailedSaveTest, OneMessageNamesTheFileAndWhyThenPlayGoesOn) {
   }
 }
 
-TEST(FailedSaveTest, NewRoleIsToldAfterTheGift) {
-  Player p({.role_created = false});
-  Harness& h = p.h;
-  std::string why;
-  if (!p.Spoil(Folder::ReadOnly, why)) GTEST_SKIP() << why;
+// A new player creates a role whose file js.tnw cannot be written: the gift is announced, then
+// the failure once, and no role is marked as created.
+void CreateRoleToldOfRoleFile(Harness& h) {
   h.Then([&] { h.Press(StartWindow, "按钮EX1"); });
   h.Then([&] { h.Press(CreateRoleWindow, "按钮EX1"); });
   h.Then([&] { EXPECT_EQ(LoadedWindows(), std::vector<std::string>{FigureWindow}); });
@@ -176,6 +174,14 @@ TEST(FailedSaveTest, NewRoleIsToldAfterTheGift) {
   EXPECT_EQ(h.MessageTexts(), (std::vector<std::string>{"系统赠送5钻石，请选择您想要的形象",
                                                         "无法保存 js.tnw：没有写入权限"}));
   EXPECT_FALSE(h.FileExists("/csh.tnw"));
+}
+
+TEST(FailedSaveTest, NewRoleIsToldAfterTheGift) {
+  Player p({.role_created = false});
+  Harness& h = p.h;
+  std::string why;
+  if (!p.Spoil(Folder::ReadOnly, why)) GTEST_SKIP() << why;
+  CreateRoleToldOfRoleFile(h);
 }
 
 // A role file that refuses its values (no write permission, which holds for root too) leaves
@@ -187,14 +193,8 @@ TEST(FailedSaveTest, RoleWithValuesMissingIsNotMarkedAsCreated) {
   h.PutFile("/js.tnw", "");
   std::filesystem::permissions(h.PathOf("/js.tnw"), std::filesystem::perms::owner_read);
   h.ExpectErrorLine("cannot write the profile file");
-  h.Then([&] { h.Press(StartWindow, "按钮EX1"); });
-  h.Then([&] { h.Press(CreateRoleWindow, "按钮EX1"); });
-  h.Then([&] { EXPECT_EQ(LoadedWindows(), std::vector<std::string>{FigureWindow}); });
-  h.Run(ProgramMain);
-  EXPECT_EQ(h.MessageTexts(), (std::vector<std::string>{"系统赠送5钻石，请选择您想要的形象",
-                                                        "无法保存 js.tnw：没有写入权限"}));
+  CreateRoleToldOfRoleFile(h);
   EXPECT_TRUE(h.FileExists("/dj.tnw"));
-  EXPECT_FALSE(h.FileExists("/csh.tnw"));
 }
 
 TEST(FailedSaveTest, LevelUpThatCannotBeStoredHappensOnce) {
