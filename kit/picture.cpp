@@ -13,8 +13,10 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <thread>
+#include <vector>
+
+#include "base/threads.h"
 
 namespace tw {
 namespace {
@@ -558,14 +560,12 @@ Picture ScalePicture(const Picture& picture, int width, int height) {
     std::vector<std::thread> helpers;
     for (int band = 1; band < bands; ++band) {
       const int from = height * band / bands, to = height * (band + 1) / bands;
-      try {
-        helpers.emplace_back(rows, from, to);
-      } catch (const std::system_error&) {
-        rows(from, to);
-      }
+      helpers.push_back(StartOrRun([&rows, from, to] { rows(from, to); }));
     }
     rows(0, height / bands);
-    for (std::thread& helper : helpers) helper.join();
+    for (std::thread& helper : helpers) {
+      if (helper.joinable()) helper.join();
+    }
     scaled.frames.push_back(std::move(frame));
   }
   return scaled;

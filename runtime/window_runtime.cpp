@@ -8,10 +8,10 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "base/threads.h"
 #include "kit/draw.h"
 #include "kit/font.h"
 #include "kit/skin.h"
@@ -86,16 +86,8 @@ void OpenPendingDisplay(const WindowTemplate* first) {
   bool fonts_ok = false;
   // Three at once: the font is found, the window's pictures decoded, the display opened. Where
   // no thread can start (a process limit), each is done in turn on this one instead.
-  auto aside = [](auto work) {
-    try {
-      return std::thread(work);
-    } catch (const std::system_error&) {
-      work();
-      return std::thread();
-    }
-  };
-  std::thread fonts = aside([&] { fonts_ok = InitFonts(font_error); });
-  std::thread worker = aside([&] {
+  std::thread fonts = StartOrRun([&] { fonts_ok = InitFonts(font_error); });
+  std::thread worker = StartOrRun([&] {
     // The display's clock starts as it opens: time 0 is the moment the window began.
     auto form = first ? std::make_unique<Form>(*first, 0) : nullptr;
     if (fonts.joinable()) fonts.join();
