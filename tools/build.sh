@@ -15,4 +15,5 @@ targets=()
 for target in "$@"; do targets+=(--target "$target"); done
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >"$dir.configure.log" 2>&1 ||
   { cat "$dir.configure.log"; exit 1; }
-cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, chooses the number of jobs; else every core builds.
+cmake --build "$dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"
