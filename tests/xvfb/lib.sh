@@ -171,6 +171,32 @@ start_game() {
   game_pid=$!
 }
 
+# A new player's first steps, from a fresh Xvfb to the figure window: the start window, then a
+# role with QQ 12345 and the name 勇者abc, its class 法师 when $1 says so (else the default 战士).
+# Screenshots "start" and "create_role" when $2 is "shots". Leaves $figure set and the gift
+# message open.
+begin_new_role() {
+  local class=${1:-战士} shots=${2:-}
+  start_xvfb
+  make_run_dir
+  start_fake_web
+  start_game
+  wait_window 525 424
+  [[ "$shots" == shots ]] && screenshot "$win" start
+  click "$win" 262 372                    # 开始游戏
+  wait_window 262 274
+  create=$win
+  [[ "$class" == 法师 ]] && click "$create" 196 124
+  click "$create" 144 168                 # QQ号
+  type_text "12345"
+  click "$create" 144 200                 # 角色名
+  type_text "勇者abc"
+  [[ "$shots" == shots ]] && screenshot "$create" create_role
+  click "$create" 131 249                 # 进入游戏
+  wait_window 528 382
+  figure=$win
+}
+
 # Waits (polling, bounded) until a visible window of the given size exists; sets $win.
 wait_window() {
   local want_w=$1 want_h=$2 i id geo

@@ -6,27 +6,7 @@ exe=$1
 build=$2
 source "$(dirname "$0")/lib.sh"
 
-start_xvfb
-make_run_dir
-start_fake_web
-start_game
-
-wait_window 525 424
-screenshot "$win" start
-click "$win" 262 372                      # 开始游戏
-
-wait_window 262 274
-create=$win
-click "$create" 196 124                   # 法师
-click "$create" 144 168                   # QQ号
-type_text "12345"
-click "$create" 144 200                   # 角色名
-type_text "勇者abc"
-screenshot "$create" create_role
-click "$create" 131 249                   # 进入游戏
-
-wait_window 528 382
-figure=$win
+begin_new_role 法师 shots
 close_message_box gift_message            # 系统赠送5钻石，请选择您想要的形象
 wait_window_gone 262 274
 click "$figure" 268 268                   # 银河奥特曼

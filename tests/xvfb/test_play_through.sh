@@ -8,23 +8,8 @@ exe=$1
 build=$2
 source "$(dirname "$0")/lib.sh"
 
-start_xvfb
-make_run_dir
-start_fake_web
-start_game
-
 # ---- Start and role creation (the class left at 战士) ----
-wait_window 525 424
-click "$win" 262 372                      # 开始游戏
-wait_window 262 274
-create=$win
-click "$create" 144 168                   # QQ号
-type_text "12345"
-click "$create" 144 200                   # 角色名
-type_text "勇者abc"
-click "$create" 131 249                   # 进入游戏
-wait_window 528 382
-figure=$win
+begin_new_role
 close_message_box
 click "$figure" 124 268                   # 超级赛亚人
 click "$figure" 264 332                   # 确定角色形象
