@@ -146,24 +146,27 @@ void Harness::Center(WindowId window, std::string_view unit, int& x, int& y) con
   y = (top + bottom) / 2;
 }
 
-void Harness::MouseDownAt(WindowId window, int x, int y, MouseButton button) {
+namespace {
+
+InputEvent MouseEventAt(InputEvent::Type type, WindowId window, int x, int y,
+                        MouseButton button) {
   InputEvent e;
-  e.type = InputEvent::Type::MouseDown;
+  e.type = type;
   e.window = WindowHandle(window);
   e.x = e.screen_x = x;
   e.y = e.screen_y = y;
   e.button = button;
-  PostAt(e);
+  return e;
+}
+
+}  // namespace
+
+void Harness::MouseDownAt(WindowId window, int x, int y, MouseButton button) {
+  PostAt(MouseEventAt(InputEvent::Type::MouseDown, window, x, y, button));
 }
 
 void Harness::MouseUpAt(WindowId window, int x, int y, MouseButton button) {
-  InputEvent e;
-  e.type = InputEvent::Type::MouseUp;
-  e.window = WindowHandle(window);
-  e.x = e.screen_x = x;
-  e.y = e.screen_y = y;
-  e.button = button;
-  PostAt(e);
+  PostAt(MouseEventAt(InputEvent::Type::MouseUp, window, x, y, button));
 }
 
 void Harness::ClickAt(WindowId window, int x, int y, MouseButton button) {
@@ -180,14 +183,9 @@ void Harness::Press(WindowId window, std::string_view unit, MouseButton button) 
 void Harness::PressAfter(std::uint64_t delay_ms, WindowId window, std::string_view unit) {
   int x, y;
   Center(window, unit, x, y);
-  InputEvent e;
-  e.window = WindowHandle(window);
-  e.x = e.screen_x = x;
-  e.y = e.screen_y = y;
-  e.type = InputEvent::Type::MouseDown;
-  PostAt(e, Now() + delay_ms);
-  e.type = InputEvent::Type::MouseUp;
-  PostAt(e, Now() + delay_ms);
+  const MouseButton left = MouseButton::Left;
+  PostAt(MouseEventAt(InputEvent::Type::MouseDown, window, x, y, left), Now() + delay_ms);
+  PostAt(MouseEventAt(InputEvent::Type::MouseUp, window, x, y, left), Now() + delay_ms);
 }
 
 void Harness::MouseDownOn(WindowId window, std::string_view unit, MouseButton button) {
