@@ -22,9 +22,10 @@ using WindowId = std::string_view;
 // Supplies the program's built-in window templates.
 using TemplateSource = std::vector<WindowTemplate> (*)();
 
-// Initialises the runtime: fixes the run directory (the executable's folder) and makes it the
-// current directory, opens the display backend and loads the window templates. Any failure ends
-// the program through FatalError.
+// Initialises the runtime: fixes the run directory (the executable's folder), makes it the
+// current directory and takes it for this copy of the game alone, opens the display backend and
+// loads the window templates. Any failure ends the program through FatalError, and so does a
+// folder another copy plays from.
 void RuntimeInit(TemplateSource templates);
 // Routines run once each, in order of registration, when the program ends normally.
 void RegisterExitRoutine(void (*routine)());

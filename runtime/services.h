@@ -20,6 +20,14 @@ bool InitRunDirectory();
 // Pins the run directory GetRunDirectory reports; a later InitRunDirectory keeps it and makes it
 // the current directory.
 void SetRunDirectoryForTesting(std::string dir);
+// Takes the run directory for this process alone, so that a second copy of the game cannot
+// play from the same folder. The lock is held by an open descriptor of the folder itself: the
+// kernel drops it when the process ends in any way, and nothing is written. Returns false only
+// when another process holds the folder. A second call (the runtime started again in one
+// process) gives up the folder held before.
+bool LockRunDirectory();
+// Gives up the folder LockRunDirectory took, if any.
+void UnlockRunDirectory();
 
 // ---- Files ------------------------------------------------------------------------------------
 

@@ -520,12 +520,25 @@ std::shared_ptr<WindowTemplate> MessageBoxTemplate(std::string_view text, std::s
 #endif
 }
 
+// Another copy of the game plays from this folder. The player is told in a box, for which the
+// display is opened (that writes nothing here), and this copy ends before its first window.
+[[noreturn]] void RefuseSecondCopy() {
+  if (!CurrentBackend()) {
+    std::string error;
+    if (std::unique_ptr<Backend> backend = OpenBackend(error)) InstallBackend(std::move(backend));
+  }
+  FatalError("Tarnwyld 已在此文件夹中运行。");
+}
+
 }  // namespace
 
 // ---- Start and end ------------------------------------------------------------------------------
 
 void RuntimeInit(TemplateSource templates) {
   InitRunDirectory();
+  // Before anything can write: two copies playing from one folder mix and lose each other's
+  // saves.
+  if (!LockRunDirectory()) RefuseSecondCopy();
   State().templates = templates ? templates() : std::vector<WindowTemplate>{};
   if (State().templates.empty()) FatalError("the window templates could not be loaded");
   for (const WindowTemplate& t : State().templates) {
@@ -803,6 +816,7 @@ void ResetRuntimeForTesting() {
   State() = RuntimeState{};
   PendingStartup() = Startup{};
   ResetRandomForTesting();
+  UnlockRunDirectory();
 }
 
 }  // namespace tw

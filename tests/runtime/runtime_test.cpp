@@ -1,7 +1,9 @@
 // The window runtime and the kit's model on the headless backend, with throw-away templates.
 #include "runtime/runtime.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <cstdio>
 #include <string>
@@ -541,6 +543,29 @@ TEST(RuntimeFatalTest, FatalErrorIsShownInABoxOfTheKitWhereADisplayShowsWindows)
         local.Run(TestProgram);
       },
       ::testing::ExitedWithCode(255), "^tarnwyld: the save folder vanished\nbox shown\n$");
+}
+
+TEST(RuntimeFatalTest, ASecondCopyInTheFolderSaysSoInOneBoxBeforeAnyWindow) {
+  EXPECT_EXIT(
+      {
+        Harness local(/*watch_error_log=*/false);
+        local.auto_close_messages = false;
+        local.Backend().SetDrawsContinuously(true);
+        // The copy already running from the folder.
+        const int running = open(local.RunDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (running < 0 || flock(running, LOCK_EX | LOCK_NB) != 0) std::_Exit(1);
+        local.Then([&] {
+          if (MessageBoxWindow() != 0 && LoadedWindows().empty() && CreatedCount("Main") == 0)
+            std::fputs("the box alone\n", stderr);
+          InputEvent e;
+          e.type = InputEvent::Type::KeyDown;
+          e.window = MessageBoxWindow();
+          e.key = Key::Escape;
+          local.Backend().Post(e);
+        });
+        local.Run(TestProgram);
+      },
+      ::testing::ExitedWithCode(255), "^tarnwyld: Tarnwyld 已在此文件夹中运行。\nthe box alone\n$");
 }
 
 TEST_F(RuntimeTest, UnknownControlFailsLoudly) {

@@ -1,6 +1,10 @@
-// The run directory and whole-file reads.
+// The run directory, its lock and whole-file reads.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -46,6 +50,88 @@ TEST(RunDirectory, CanBeMovedForTests) {
   // The store's paths are the run directory followed by "/" and the file's name.
   EXPECT_TRUE(WriteIniValue(GetRunDirectory() + "/csh.tnw", "初始化", "完成", "1"));
   EXPECT_EQ(ReadIniValue(dir.File("csh.tnw"), "初始化", "完成"), "1");
+  SetRunDirectoryForTesting(before);
+}
+
+// True when another holder could take the folder's lock now.
+bool FolderIsFree(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return free;
+}
+
+// Folders on the disk ($TMPDIR) and in memory (tmpfs).
+const char* const kLockBases[] = {"", "/dev/shm"};
+
+TEST(RunDirectoryLock, HoldsTheFolderWithoutWritingAndMovesWithARestart) {
+  const std::string before = GetRunDirectory();
+  for (const char* base : kLockBases) {
+    TempDir first(base);
+    TempDir second(base);
+    SCOPED_TRACE(first.Path());
+    SetRunDirectoryForTesting(first.Path());
+    ASSERT_TRUE(LockRunDirectory());
+    EXPECT_FALSE(FolderIsFree(first.Path()));
+    // The runtime started again in the same process does not meet its own lock.
+    EXPECT_TRUE(LockRunDirectory());
+    EXPECT_FALSE(FolderIsFree(first.Path()));
+    SetRunDirectoryForTesting(second.Path());
+    EXPECT_TRUE(LockRunDirectory());
+    EXPECT_TRUE(FolderIsFree(first.Path()));
+    EXPECT_FALSE(FolderIsFree(second.Path()));
+    UnlockRunDirectory();
+    EXPECT_TRUE(FolderIsFree(second.Path()));
+    EXPECT_TRUE(std::filesystem::is_empty(first.Path()));
+    EXPECT_TRUE(std::filesystem::is_empty(second.Path()));
+  }
+  SetRunDirectoryForTesting(before);
+}
+
+TEST(RunDirectoryLock, ACopyHoldingTheFolderRefusesOthersUntilItIsKilled) {
+  const std::string before = GetRunDirectory();
+  for (const char* base : kLockBases) {
+    TempDir dir(base);
+    SCOPED_TRACE(dir.Path());
+    SetRunDirectoryForTesting(dir.Path());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+      // The running copy: holds the folder until it is killed.
+      const char held = LockRunDirectory() ? '1' : '0';
+      if (write(ready[1], &held, 1) != 1) _exit(1);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char held = 0;
+    EXPECT_EQ(read(ready[0], &held, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(held, '1');
+    EXPECT_FALSE(LockRunDirectory());
+    kill(other, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(waitpid(other, &status, 0), other);
+    EXPECT_TRUE(LockRunDirectory());
+    UnlockRunDirectory();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+  }
+  SetRunDirectoryForTesting(before);
+}
+
+TEST(RunDirectoryLock, AFolderThatCannotBeLockedStillPlays) {
+  const std::string before = GetRunDirectory();
+  TempDir dir;
+  // Searchable but not readable: no descriptor of it can be opened to lock.
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0311), 0);
+  {
+    test::WithoutFileOverride as_a_player;
+    SetRunDirectoryForTesting(dir.Path());
+    EXPECT_TRUE(LockRunDirectory());
+  }
+  UnlockRunDirectory();
   SetRunDirectoryForTesting(before);
 }
 

@@ -291,19 +291,23 @@ for line in text.splitlines():
 PY
 }
 
-wait_exit() {
+# Waits (bounded) until the game has ended; sets $code to its exit code.
+wait_ended() {
   local i
   for i in $(seq 1 200); do
-    if ! kill -0 "$game_pid" 2>/dev/null; then
-      local code=0
-      wait "$game_pid" || code=$?
-      game_pid=""
-      [[ $code == 0 ]] || fail "the game ended with code $code"
-      return 0
-    fi
+    kill -0 "$game_pid" 2>/dev/null || break
     sleep 0.05
   done
-  fail "the game did not end"
+  kill -0 "$game_pid" 2>/dev/null && fail "the game did not end"
+  code=0
+  wait "$game_pid" || code=$?
+  game_pid=""
+}
+
+# Waits until the game has ended well.
+wait_exit() {
+  wait_ended
+  [[ $code == 0 ]] || fail "the game ended with code $code"
 }
 
 # Waits until a helper server has written file $1 (its port or display); fails with $2.

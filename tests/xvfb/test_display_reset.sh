@@ -31,14 +31,7 @@ say "every connection dropped"
 dropping_display 100000
 : >"$game_log"
 DISPLAY=$game_display start_game
-for i in $(seq 1 200); do
-  kill -0 "$game_pid" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$game_pid" 2>/dev/null && fail "the game still runs"
-code=0
-wait "$game_pid" || code=$?
-game_pid=""
+wait_ended
 [[ $code == 255 ]] || fail "exit code $code, want 255"
 [[ $(wc -l <"$game_log") == 1 ]] || fail "more than one message: $(cat "$game_log")"
 grep -q "^tarnwyld: cannot open a display: .*the X server at $game_display closed the connection" \
