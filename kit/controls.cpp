@@ -354,7 +354,7 @@ FormAction Form::MouseDown(int x, int y, MouseButton button, int screen_x, int s
   if (m_focused >= 0) Invalidate(m_controls[m_focused]);
   m_focused = -1;
   FormAction action;
-  if (hit >= 0 && m_controls[hit].TakesInput()) {
+  if (hit >= 0 && m_controls[hit].TakesInput() && !m_presses_held) {
     Control& c = m_controls[hit];
     switch (c.kind) {
       case ControlKind::ButtonEx:
@@ -401,7 +401,7 @@ FormAction Form::MouseUp(int x, int y, MouseButton button, int screen_x, int scr
   Control& c = m_controls[pressed];
   c.pressed = false;
   Invalidate(c);
-  if (HitTest(x, y) != pressed || !c.TakesInput()) return {};
+  if (HitTest(x, y) != pressed || !c.TakesInput() || m_presses_held) return {};
   if (c.kind == ControlKind::RadiobuttonsEx) {
     // A click checks the radio button and clears the others of its group (same parent).
     for (Control& other : m_controls) {

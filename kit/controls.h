@@ -96,6 +96,9 @@ class Form {
   void TextInput(std::string_view utf8, std::uint64_t now_ms);
   // The pointer left the window or input was taken away (a modal window opened).
   void CancelInput();
+  // While held, a press on a control is taken as on a disabled one: no pressed look, no event.
+  // The controls keep their looks and the title bar works as ever.
+  void HoldPresses(bool held) { m_presses_held = held; }
 
   // The topmost visible control under the point, or -1. A disabled control found there takes
   // the press itself and does nothing with it: input never falls through to what lies below.
@@ -150,6 +153,7 @@ class Form {
   int m_focused = -1;
   bool m_active = true;
   int m_pressed = -1;  // control index held by the left button
+  bool m_presses_held = false;
   enum class TitlePress { None, Close, Minimise, Drag } m_title_press = TitlePress::None;
   int m_drag_x = 0, m_drag_y = 0;  // last screen position while dragging
   struct Damage {

@@ -74,5 +74,13 @@ int ShowMessageBox(std::string_view text, int flags, std::string_view title);
 // Returns at once for 0 or less; otherwise dispatches every message but the quit request until
 // the tick count has passed start + milliseconds.
 void DelayPumpingEvents(int milliseconds);
+// How deep waits may nest. Every press handled inside a wait runs its handler there, and a
+// handler that waits nests one wait deeper; a press that comes while this many waits are under
+// way, one inside another, is taken as a press on a disabled control and starts nothing. The
+// battle's attack waits about 1.5 s, so eight nested attacks keep the battle busy at most about
+// 12 s after the last press and keep the stack small, while a quick player still gets every
+// press of a short burst as an exchange of its own. Message boxes and the title bar's buttons
+// are not held: they run no handler that waits.
+inline constexpr int kMaxNestedWaits = 8;
 
 }  // namespace tw

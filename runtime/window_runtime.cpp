@@ -49,6 +49,7 @@ struct RuntimeState {
   std::vector<void (*)()> exit_routines;
   bool exit_routines_ran = false;
   bool quit_pending = false;
+  int nested_waits = 0;  // delays under way, one inside another
   std::uint64_t next_serial = 1;
   std::vector<std::uint64_t> activations;  // windows by when they were last shown or pressed
   std::vector<MessageRecord> message_log;
@@ -328,6 +329,8 @@ void HandleEvent(const InputEvent& event, bool in_delay) {
     if (event.type == Type::MouseDown) RaiseTopInputWindow();
     return;
   }
+  // Deep inside nested waits a press starts nothing more; a message box's button always works.
+  form.HoldPresses(!window->message_box && State().nested_waits >= kMaxNestedWaits);
   FormAction action;
   switch (event.type) {
     case Type::MouseDown:
@@ -737,10 +740,12 @@ void DelayPumpingEvents(int milliseconds) {
   if (milliseconds <= 0) return;
   Backend& display = Display();
   std::uint64_t end = display.Ticks() + static_cast<std::uint64_t>(milliseconds);
+  ++State().nested_waits;
   while (display.Ticks() <= end) {
     std::uint64_t now = display.Ticks();
     DispatchOnce(static_cast<std::int64_t>(end + 1 - now), true);
   }
+  --State().nested_waits;
 }
 
 // ---- Testing

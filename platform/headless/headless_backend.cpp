@@ -100,7 +100,7 @@ bool HeadlessBackend::WaitEvent(InputEvent& event, std::int64_t timeout_ms) {
       if (timeout_ms < 0 || next.at <= m_now + static_cast<std::uint64_t>(timeout_ms)) {
         m_now = std::max(m_now, next.at);
         event = std::move(m_queue.front().event);
-        m_queue.erase(m_queue.begin());
+        m_queue.pop_front();
         return true;
       }
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <vector>
@@ -62,7 +63,9 @@ class HeadlessBackend : public Backend {
   };
   std::uint64_t m_now = 1000;
   std::uint64_t m_serial = 0;
-  std::vector<Timed> m_queue;  // kept sorted by (at, serial)
+  // Kept sorted by (at, serial). Taken from the front, mostly added at the back: a test may queue
+  // tens of thousands of presses.
+  std::deque<Timed> m_queue;
   std::map<int, WindowRecord> m_windows;
   int m_next_window = 1;
   bool m_draws_continuously = false;

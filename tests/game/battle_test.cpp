@@ -575,6 +575,109 @@ TEST(AttackTest, ABattleWonInsideTheWaitRewardsOnce) {
   }
 }
 
+// A monster that every blow takes 15 from (defence 15) and that heals the player by 5 (attack
+// 10 against defence 15), so each whole exchange shows in both labels.
+MonsterStats Sturdy(std::string total) {
+  return MonsterStats().Total(std::move(total)).Attack("10").Defence("15");
+}
+
+// Presses of 攻击 at the given rate, the first now: returns the virtual time of the last one.
+std::uint64_t PressAttackRepeatedly(Battle& b, int presses, int per_second) {
+  const std::uint64_t start = b.h.Now();
+  std::uint64_t at = start;
+  for (int i = 0; i < presses; ++i) {
+    at = start + static_cast<std::uint64_t>(i) * 1000 / static_cast<std::uint64_t>(per_second);
+    b.h.PressAfter(at - start, BattleWindow, "攻击");
+  }
+  return at;
+}
+
+TEST(AttackTest, PressesBeyondTheNestingBoundAreDropped) {
+  // Twenty presses 10 ms apart all come inside the first attacks' waits: only as many nest as
+  // the bound allows, the rest are lost, not kept for later.
+  Battle b;
+  b.SetMonster(Sturdy("1000"));
+  b.EnterGame();
+  b.OpenBattle();
+  b.Then([&] { PressAttackRepeatedly(b, 20, 100); });
+  b.Then([&] {
+    EXPECT_EQ(b.Caption("怪物当前血"), ToText(1000 - 15 * kMaxNestedWaits));
+    EXPECT_EQ(b.Caption("当前血量"), ToText(100 + 5 * kMaxNestedWaits));
+    // Once the waits are over the battle takes a press again.
+    b.Press("攻击");
+  });
+  b.Then([&] {
+    EXPECT_EQ(b.Caption("怪物当前血"), ToText(1000 - 15 * (kMaxNestedWaits + 1)));
+    EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前血量"), ToText(100 + 5 * (kMaxNestedWaits + 1)));
+  });
+  b.Run();
+}
+
+TEST(AttackTest, EndlessFastPressesNeitherCrashNorKeepTheBattleBusy) {
+  // A player clicking for half a minute, and a tool clicking far faster than any hand: the
+  // nesting stays shallow, and soon after the last press the battle waits for the next one.
+  struct Case {
+    int presses;
+    int per_second;
+  };
+  for (const Case& c : {Case{1500, 50}, Case{30000, 290}}) {
+    SCOPED_TRACE(std::to_string(c.presses) + " presses at " + std::to_string(c.per_second));
+    Battle b;
+    b.SetMonster(Sturdy("100000000"));
+    b.EnterGame();
+    b.OpenBattle();
+    std::uint64_t last_press = 0;
+    b.Then([&] { last_press = PressAttackRepeatedly(b, c.presses, c.per_second); });
+    int exchanges = 0;
+    b.Then([&] {
+      // Script steps run only when no attack is under way.
+      EXPECT_LE(b.h.Now() - last_press, 30000u);
+      exchanges = (100000000 - b.Number("怪物当前血", Property::Caption)) / 15;
+      EXPECT_GT(exchanges, 0);
+      EXPECT_EQ(b.Caption("当前血量"), ToText(100 + 5 * exchanges));
+      EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前血量"), ToText(100 + 5 * exchanges));
+      b.Press("攻击");
+    });
+    b.Then([&] { EXPECT_EQ(b.Caption("当前血量"), ToText(100 + 5 * (exchanges + 1))); });
+    b.Run();
+  }
+}
+
+TEST(AttackTest, AtTheNestingBoundTheBattleStillClosesAndWins) {
+  struct Case {
+    const char* name;
+    std::string monster_total;
+    bool close;  // close from the title bar while the waits are nested to the bound
+  };
+  // A monster of 15 falls to the innermost attack, whose victory message comes while the others
+  // still wait.
+  const Case cases[] = {{"closed", "1000", true}, {"won", "15", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Battle b;
+    b.SetMonster(Sturdy(c.monster_total));
+    b.EnterGame();
+    b.OpenBattle();
+    b.Then([&] {
+      PressAttackRepeatedly(b, 20, 100);
+      if (c.close) b.h.CloseByTitleBar(BattleWindow, 300);
+    });
+    b.Then([&] {
+      EXPECT_FALSE(IsWindowLoaded(BattleWindow));
+      EXPECT_TRUE(IsWindowTakingInput(HallWindow));
+    });
+    b.Run();
+    if (c.close) {
+      EXPECT_TRUE(b.h.MessageTexts().empty());
+      EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前血量"), "100");
+    } else {
+      EXPECT_EQ(b.h.MessageTexts(), std::vector<std::string>{Victory(kMonster, "25")});
+      EXPECT_EQ(b.Stored("/cj.tnw", "击杀成就", kMonster), "1");
+      EXPECT_EQ(b.Stored("/js.tnw", "属性", "当前血量"), "105");
+    }
+  }
+}
+
 TEST(AttackTest, CloseButtonEndsTheBattleWithoutReward) {
   Battle b;
   b.EnterGame();

@@ -290,6 +290,24 @@ TEST_F(RuntimeTest, DelayDispatchesPressesAndServesDestroysInsideIt) {
                                       "离开.MainStillLoaded=1", "等待.End"}));
 }
 
+TEST_F(RuntimeTest, WaitsNestOnlyToTheBound) {
+  // Presses 10 ms apart, each inside the waits of those before it: the bound's worth of waits
+  // nest, and beyond it no press of a button or a label starts anything until a wait is over.
+  const int waits = kMaxNestedWaits + 4;
+  h.Then([&] {
+    for (int i = 0; i < waits; ++i) h.PressAfter(10 * i, "Main", "等待");
+    h.PressAfter(10 * waits, "Main", "确定");
+    h.PressAfter(10 * waits + 10, "Main", "下层");
+  });
+  h.Then([&] { h.Press("Main", "确定"); });
+  h.Run(TestProgram);
+  std::vector<std::string> expected = {"Main.Created"};
+  expected.insert(expected.end(), kMaxNestedWaits, "等待.Begin");
+  expected.insert(expected.end(), kMaxNestedWaits, "等待.End");
+  expected.push_back("确定.Click");
+  EXPECT_EQ(g_log, expected);
+}
+
 TEST_F(RuntimeTest, MessageBoxBlocksEveryWindowUntilClosed) {
   h.auto_close_messages = false;
   h.Then([&] { h.Press("Main", "消息"); });

@@ -183,6 +183,10 @@ void Harness::Press(WindowId window, std::string_view unit, MouseButton button) 
 void Harness::PressAfter(std::uint64_t delay_ms, WindowId window, std::string_view unit) {
   int x, y;
   Center(window, unit, x, y);
+  ClickAfter(delay_ms, window, x, y);
+}
+
+void Harness::ClickAfter(std::uint64_t delay_ms, WindowId window, int x, int y) {
   const MouseButton left = MouseButton::Left;
   PostAt(MouseEventAt(InputEvent::Type::MouseDown, window, x, y, left), Now() + delay_ms);
   PostAt(MouseEventAt(InputEvent::Type::MouseUp, window, x, y, left), Now() + delay_ms);
@@ -212,14 +216,14 @@ void Harness::Key(WindowId window, tw::Key key) {
   PostAt(e);
 }
 
-void Harness::CloseByTitleBar(WindowId window) {
+void Harness::CloseByTitleBar(WindowId window, std::uint64_t delay_ms) {
   Form* form = FindForm(window);
   if (!form) {
     ADD_FAILURE() << "window not loaded: " << window;
     return;
   }
   Rect r = form->CloseButtonRect();
-  ClickAt(window, r.x + r.w / 2, r.y + r.h / 2);
+  ClickAfter(delay_ms, window, r.x + r.w / 2, r.y + r.h / 2);
 }
 
 void Harness::CloseMessageBox() {

@@ -63,8 +63,8 @@ class Harness {
   // Clicks into the edit box and types the text.
   void Type(WindowId window, std::string_view unit, std::string_view text);
   void Key(WindowId window, tw::Key key);
-  // The close button of the window's title bar.
-  void CloseByTitleBar(WindowId window);
+  // The close button of the window's title bar, pressed now or delay_ms later.
+  void CloseByTitleBar(WindowId window, std::uint64_t delay_ms = 0);
   // OK of the open message box.
   void CloseMessageBox();
 
@@ -81,6 +81,8 @@ class Harness {
  private:
   bool OnIdle();
   void PostAt(InputEvent event, std::uint64_t at = 0);
+  // A left click at the point, delay_ms from now.
+  void ClickAfter(std::uint64_t delay_ms, WindowId window, int x, int y);
   void Center(WindowId window, std::string_view unit, int& x, int& y) const;
 
   void CheckErrorLog();
