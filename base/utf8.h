@@ -24,8 +24,12 @@ constexpr int Utf8SequenceLength(unsigned char lead) {
   return 0;
 }
 
-// Decodes the character at text[pos] and moves pos past it. A byte that starts no character, or
-// a sequence cut short, decodes as U+FFFD and moves pos by that one byte.
+// Decodes the character at text[pos] and moves pos past it. Only the shortest form of a code
+// point up to U+10FFFF that is no surrogate decodes. Anything else (a byte that starts no
+// character, a sequence cut short or broken off, an overlong form, a surrogate, a code point past
+// U+10FFFF) decodes as U+FFFD and moves pos by that one byte. Decoding resumes at the next byte,
+// so each byte of a malformed sequence gives a U+FFFD of its own (a continuation byte alone is
+// malformed too), and a character that broke a sequence off still decodes.
 constexpr std::uint32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
   const auto lead = static_cast<unsigned char>(text[pos]);
   const int length = Utf8SequenceLength(lead);
@@ -41,6 +45,15 @@ constexpr std::uint32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
       return kReplacementCharacter;
     }
     code_point = (code_point << 6) | (byte & 0x3F);
+  }
+  // The lead bytes C0 and C1 never pass Utf8SequenceLength; the longer overlong forms show only
+  // in the value.
+  const bool overlong =
+      (length == 3 && code_point < 0x800) || (length == 4 && code_point < 0x10000);
+  const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
+  if (overlong || surrogate || code_point > 0x10FFFF) {
+    ++pos;
+    return kReplacementCharacter;
   }
   pos += length;
   return code_point;

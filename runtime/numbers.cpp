@@ -7,60 +7,45 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/gbk.h"
+#include "base/utf8.h"
 #include "runtime/services_api.h"
 
 namespace tw {
 namespace {
 
-// Folds the full-width forms of GBK text to their ASCII counterparts, so that "１２" reads as 12
-// and "－３" as -3. Other two-byte characters are kept; a lead byte at the very end is dropped.
-std::string FoldFullWidth(std::string_view gbk) {
-  std::string out;
-  out.reserve(gbk.size());
-  for (std::size_t i = 0; i < gbk.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(gbk[i]);
-    if (byte < 0x80) {
-      out.push_back(static_cast<char>(byte));
-      continue;
-    }
-    if (i + 1 >= gbk.size()) break;
-    const auto second = static_cast<unsigned char>(gbk[++i]);
-    if (byte == 0xA3 && second >= 0xA1 && second <= 0xFE) {
-      out.push_back(static_cast<char>(second - 0x80));  // the full-width printable ASCII
-    } else if (byte == 0xA1 && second == 0xA1) {
-      out.push_back(' ');  // the ideographic space
-    } else if (byte == 0xA1 && second == 0xAB) {
-      out.push_back('~');
-    } else if (byte == 0xA1 && (second == 0xEE || second == 0xEF)) {
-      out.push_back('*');  // the white and the black star
-    } else {
-      out.push_back(static_cast<char>(byte));
-      out.push_back(static_cast<char>(second));
-    }
-  }
-  return out;
+// The character at text[pos] as a number reads it, pos moved past it; 0 at the end of the text.
+// The full-width forms of printable ASCII (U+FF01 to U+FF5E) count as their ASCII characters and
+// the ideographic space as a space, so that "１２" reads as 12 and "－３" as -3.
+std::uint32_t NextFolded(std::string_view text, std::size_t& pos) {
+  if (pos >= text.size()) return 0;
+  const std::uint32_t c = DecodeUtf8(text, pos);
+  if (c >= 0xFF01 && c <= 0xFF5E) return c - 0xFF01 + '!';
+  if (c == 0x3000) return ' ';
+  return c;
 }
 
-bool IsSpace(char c) {
+bool IsSpace(std::uint32_t c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 }  // namespace
 
 int ToInt(std::string_view text) {
-  const std::string folded = FoldFullWidth(Utf8ToGbk(text));
-  std::size_t i = 0;
-  while (i < folded.size() && IsSpace(folded[i])) ++i;
+  std::size_t pos = 0;
+  std::uint32_t c = NextFolded(text, pos);
+  while (IsSpace(c)) c = NextFolded(text, pos);
   bool negative = false;
-  if (i < folded.size() && (folded[i] == '+' || folded[i] == '-')) negative = folded[i++] == '-';
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    c = NextFolded(text, pos);
+  }
 
   // Accumulate past the 32-bit range without overflow, then clamp: a text too long for an int
   // reads as the nearest int rather than as garbage.
   constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<int>::max()} + 1;
   std::int64_t magnitude = 0;
-  for (; i < folded.size() && folded[i] >= '0' && folded[i] <= '9'; ++i) {
-    magnitude = std::min(magnitude * 10 + (folded[i] - '0'), kLimit);
+  for (; c >= '0' && c <= '9'; c = NextFolded(text, pos)) {
+    magnitude = std::min(magnitude * 10 + (c - '0'), kLimit);
   }
   const std::int64_t value = negative ? -magnitude : magnitude;
   if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();

@@ -383,11 +383,13 @@ TEST_F(RuntimeTest, ReadsAndWritesToADestroyedWindowAreHarmless) {
   h.Run(TestProgram);
 }
 
-TEST_F(RuntimeTest, EditBoxTakesTypedTextWithoutControlCharacters) {
+TEST_F(RuntimeTest, EditBoxTakesTypedTextWithoutControlCharactersOrMalformedUtf8) {
   h.Then([&] {
     h.Type("Main", "编辑框",
            "ab\x01"
            "c");
+    // A surrogate, an overlong "A" and a code point past U+10FFFF are no characters.
+    h.Type("Main", "编辑框", "\xED\xA0\x80\xE0\x81\x81\xF4\x90\x80\x80");
     h.Type("Main", "编辑框", "角色");
     h.Key("Main", Key::Backspace);
     h.Key("Main", Key::Home);

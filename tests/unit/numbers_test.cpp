@@ -28,6 +28,24 @@ TEST(ToInt, ReadsTheLeadingInteger) {
       {"0x1A", 0},
       {"12abc", 12},
       {"１2３", 123},  // full-width and ASCII digits mixed
+      {"-１２", -12},
+      {"－3", -3},
+      {"　－１２", -12},
+      {"＋－３", 0},
+      {"５．５", 5},  // the full-width full stop ends the number
+      // Malformed UTF-8 is no digit, however close it comes to one.
+      {"1\xEF\xBC", 1},  // a full-width digit cut short
+      {"\xEF\xBC"
+       "5",
+       0},
+      {"\xC0\xB5", 0},          // an overlong "5"
+      {"\xF0\x8F\xBC\x91", 0},  // an overlong full-width one
+      {"\xED\xA0\x80"
+       "5",
+       0},  // a surrogate
+      {"1\xFF"
+       "2",
+       1},
       {"abc", 0},
       {"", 0},
       {"-", 0},
