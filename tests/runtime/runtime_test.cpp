@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "runtime/testing.h"
 #include "tests/runtime/unit_template.h"
 #include "tests/support/harness.h"
@@ -214,8 +215,8 @@ TEST_F(RuntimeTest, AWrittenValueBecomesThePropertysKindByTheGamesNumberRules) {
     const struct {
       PropertyValue written;
       int read;
-    } numbers[] = {{std::string("１２"), 12}, {std::string(" +5级"), 5}, {std::string("abc"), 0},
-                   {true, 1}};
+    } numbers[] = {
+        {std::string("１２"), 12}, {std::string(" +5级"), 5}, {std::string("abc"), 0}, {true, 1}};
     for (const auto& c : numbers) {
       WriteProperty("Main", "血条", Property::Position, c.written);
       EXPECT_EQ(h.Number("Main", "血条", Property::Position), c.read) << AsText(c.written);
@@ -423,8 +424,8 @@ struct BoxFrame {
 BoxFrame OpenBox(Harness& h) {
   const int handle = MessageBoxWindow();
   const auto* record = h.Backend().Window(handle);
-  return {handle, Rect{record->width - kTitleButtonWidth - 2, 2, kTitleButtonWidth,
-                       kTitleBarHeight - 4}};
+  return {handle,
+          Rect{record->width - kTitleButtonWidth - 2, 2, kTitleButtonWidth, kTitleBarHeight - 4}};
 }
 
 void PostTo(Harness& h, int handle, InputEvent::Type type, int x, int y) {
@@ -517,6 +518,44 @@ TEST(RuntimeFatalTest, AWindowTheDisplayRefusesEndsTheProgramWithOneMessage) {
       },
       ::testing::ExitedWithCode(255),
       "^tarnwyld: cannot open a window: the display has no room\n$");
+}
+
+// No box is tried either: it could not be seen.
+TEST(RuntimeFatalTest, AWindowThatCannotReachTheScreenEndsTheProgramWithOneMessage) {
+  EXPECT_EXIT(
+      {
+        Harness local(/*watch_error_log=*/false);
+        local.Backend().SetDrawsContinuously(true);
+        local.Then([&] {
+          local.Backend().RefusePresents("no surface");
+          local.Press("Main", "离开");  // opens Other
+        });
+        local.Run(TestProgram);
+      },
+      ::testing::ExitedWithCode(255), "^tarnwyld: cannot show a window: no surface\n$");
+}
+
+TEST(PlaceWindowTest, CentredOnTheFreeAreaWithTheTopLeftKeptOnIt) {
+  struct Case {
+    Rect free;
+    int width, height;
+    int x, y;
+  };
+  const Case cases[] = {
+      {{0, 0, 1280, 1024}, 525, 424, 377, 300},        // fits: centred
+      {{0, 40, 800, 560}, 525, 424, 137, 108},         // below a panel
+      {{0, 40, 800, 560}, 951, 647, 0, 40},            // wider and taller: at the top left
+      {{0, 40, 800, 560}, 775, 676, 12, 40},           // fits across only
+      {{100, 0, 700, 600}, 700, 600, 100, 0},          // exactly
+      {{-1280, 0, 1280, 1024}, 2000, 10, -1280, 507},  // a screen left of the first
+  };
+  for (const Case& c : cases) {
+    const Rect at = PlaceWindow(c.free, c.width, c.height);
+    EXPECT_EQ(at.x, c.x) << c.width << "x" << c.height;
+    EXPECT_EQ(at.y, c.y) << c.width << "x" << c.height;
+    EXPECT_EQ(at.w, c.width);
+    EXPECT_EQ(at.h, c.height);
+  }
 }
 
 TEST(RuntimeFatalTest, FatalErrorIsShownInABoxOfTheKitWhereADisplayShowsWindows) {

@@ -430,6 +430,25 @@ expect_class_and_icon() {
   for id in $(game_windows); do
     [[ "$(xprop -id "$id" WM_CLASS)" == 'WM_CLASS(STRING) = "tarnwyld", "tarnwyld"' ]] ||
       fail "window $id: $(xprop -id "$id" WM_CLASS)"
-    xprop -id "$id" _NET_WM_ICON | grep -q "Icon (64 x 64)" || fail "window $id has no icon"
+    [[ "$(xprop -id "$id" _NET_WM_ICON)" == *"Icon (64 x 64)"* ]] || fail "window $id has no icon"
   done
+}
+
+# Writes the save files of a role that exists already, so the start window leads straight to
+# the hall: a level 1 warrior on the first map.
+write_role() {
+  "$py" - "$run_dir" <<'PY'
+import sys
+files = {
+    "csh.tnw": "[初始化]|完成=2333|",
+    "js.tnw": "[个人信息]|职业=战士|QQ=12345|角色名=勇者abc|等级=1|[军衔]|阶级=一星少尉|"
+              "[地图]|位置=新手村|[属性]|总血量=120|当前血量=120|总魔法=50|当前魔法=50|攻击=15|"
+              "防御=15|当前经验=0|[进度]|主线=1|[形象]|当前形象=超级赛亚人|",
+    "hb.tnw": "[货币]|金钻=5|银币=100|",
+    "jn.tnw": "[当前技能]|技能1=重斩|技能2=格挡|技能3=雷霆一击|技能4=死亡秒杀|",
+    "dj.tnw": "[升级所需经验]|1=50|2=150|",
+}
+for name, text in files.items():
+    open(sys.argv[1] + "/" + name, "wb").write(text.replace("|", "\r\n").encode("gbk"))
+PY
 }
