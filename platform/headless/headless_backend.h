@@ -19,7 +19,7 @@ class HeadlessBackend : public Backend {
     int x = 0, y = 0;
     bool shown = false;
     bool minimised = false;
-    int raised = 0;                  // how often it was brought to the front
+    int raised = 0;  // how often it was brought to the front
     std::vector<Rect> last_present;  // the parts the last present showed, empty: all of it
     Rect drag_area;
   };

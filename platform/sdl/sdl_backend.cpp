@@ -1,8 +1,6 @@
 // The real screen: one borderless SDL2 window per game window, each showing its canvas through
 // the window surface. Every SDL type and every translation of SDL input into the kit's terms
 // lives in this file.
-#include "platform/sdl/sdl_backend.h"
-
 #include <SDL.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/x11_display.h"
 
 namespace tw {
@@ -583,9 +582,9 @@ std::unique_ptr<Backend> CreateSdlBackend(std::string& error) {
     SDL_Quit();
     return nullptr;
   }
-  // SDL has no window surface of its own on Wayland: it shows one through a renderer, which the
-  // hint above forbids. There the canvas goes through it (read at the first present); X11 keeps
-  // its plain surface and loads no graphics stack.
+  // SDL has no window surface of its own on Wayland: it shows one through a renderer, which
+  // SetHints forbids. There the canvas goes through one (the hint is read at the first present);
+  // X11 keeps its plain surface and loads no graphics stack.
   if (driver == "wayland") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
   // SDL starts with text input on; edit boxes switch it on when they take the focus.
   SDL_StopTextInput();

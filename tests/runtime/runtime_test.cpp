@@ -215,8 +215,8 @@ TEST_F(RuntimeTest, AWrittenValueBecomesThePropertysKindByTheGamesNumberRules) {
     const struct {
       PropertyValue written;
       int read;
-    } numbers[] = {
-        {std::string("１２"), 12}, {std::string(" +5级"), 5}, {std::string("abc"), 0}, {true, 1}};
+    } numbers[] = {{std::string("１２"), 12}, {std::string(" +5级"), 5}, {std::string("abc"), 0},
+                   {true, 1}};
     for (const auto& c : numbers) {
       WriteProperty("Main", "血条", Property::Position, c.written);
       EXPECT_EQ(h.Number("Main", "血条", Property::Position), c.read) << AsText(c.written);
@@ -424,8 +424,8 @@ struct BoxFrame {
 BoxFrame OpenBox(Harness& h) {
   const int handle = MessageBoxWindow();
   const auto* record = h.Backend().Window(handle);
-  return {handle,
-          Rect{record->width - kTitleButtonWidth - 2, 2, kTitleButtonWidth, kTitleBarHeight - 4}};
+  return {handle, Rect{record->width - kTitleButtonWidth - 2, 2, kTitleButtonWidth,
+                       kTitleBarHeight - 4}};
 }
 
 void PostTo(Harness& h, int handle, InputEvent::Type type, int x, int y) {
