@@ -150,11 +150,12 @@ start_window_manager() {
 }
 
 game_pid=""
-helper_pids=()  # further servers a test started, ended with it
+helper_pids=()  # further servers a test started, ended with it (and what they started)
 helper_dirs=()  # and their folders
 cleanup() {
   [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
-  for pid in "${helper_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # shellcheck disable=SC2046  # one process id a word
+  for pid in "${helper_pids[@]}"; do kill $(ps -o pid= --ppid "$pid") "$pid" 2>/dev/null || true; done
   ((${#helper_dirs[@]} == 0)) || rm -rf "${helper_dirs[@]}"
   [[ -n "${wm_pid:-}" ]] && kill "$wm_pid" 2>/dev/null || true
   [[ -n "${server_pid:-}" ]] && kill "$server_pid" 2>/dev/null || true
