@@ -1,5 +1,6 @@
 #include "game/program.h"
 
+#include "assets/embedded.h"
 #include "game/globals.h"
 #include "game/windows/windows.h"
 #include "runtime/runtime.h"
@@ -17,7 +18,7 @@ std::vector<WindowTemplate> GameWindowTemplates() {
 }
 
 int ProgramMain() {
-  RuntimeInit(GameWindowTemplates);
+  RuntimeInit(GameWindowTemplates, assets::icon());
   InitGlobals();
   RegisterExitRoutine(ReleaseGlobalTexts);
   LoadFirstWindow(StartWindow);

@@ -43,14 +43,17 @@ class Backend {
   // Milliseconds since the backend started.
   virtual std::uint64_t Ticks() = 0;
 
-  // Opens a window of the given size, centred on the screen, not yet shown. Returns its handle
-  // (> 0), or 0 with the display's reason in `error` when the display refuses the window.
+  // Opens a window of the given size, not yet shown, centred on the part of the screen the
+  // desktop leaves free (PlaceWindow). Returns its handle (> 0), or 0 with the display's reason
+  // in `error` when the display refuses the window.
   virtual int OpenWindow(int width, int height, std::string& error) = 0;
   virtual void ShowWindow(int window) = 0;
   virtual void CloseWindow(int window) = 0;
   // Shows the given rectangles of the window's canvas (all of it when rects is empty); what
-  // was shown elsewhere stays on the screen.
-  virtual void Present(int window, const Canvas& canvas, std::span<const Rect> rects) = 0;
+  // was shown elsewhere stays on the screen. False, with the display's reason in `error`, when
+  // the window cannot reach the screen at all.
+  virtual bool Present(int window, const Canvas& canvas, std::span<const Rect> rects,
+                       std::string& error) = 0;
   virtual void MoveWindowBy(int window, int dx, int dy) = 0;
   virtual void RaiseWindow(int window) = 0;
   virtual void MinimiseWindow(int window) = 0;
@@ -69,7 +72,15 @@ class Backend {
   // backend draws only when a test asks for a canvas.
   virtual bool DrawsContinuously() const = 0;
   virtual void SetTextInput(bool on) = 0;
+
+  // The picture a taskbar or a window list shows for every window opened from now on.
+  virtual void SetIcon(const Canvas& icon) { (void)icon; }
 };
+
+// Where a window of the given size goes in the free part of the screen: centred, but a window
+// that does not fit keeps its top left (and so its title bar) on the free part. Returns the
+// top-left corner as a rectangle of the window's size.
+Rect PlaceWindow(Rect free, int width, int height);
 
 // The backend the runtime uses. Tests install a headless one before RuntimeInit; otherwise
 // RuntimeInit opens one through the factory the program set.

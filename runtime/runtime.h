@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -25,8 +26,9 @@ using TemplateSource = std::vector<WindowTemplate> (*)();
 // Initialises the runtime: fixes the run directory (the executable's folder), makes it the
 // current directory and takes it for this copy of the game alone, opens the display backend and
 // loads the window templates. Any failure ends the program through FatalError, and so does a
-// folder another copy plays from.
-void RuntimeInit(TemplateSource templates);
+// folder another copy plays from. The icon (PNG bytes that outlive the program's windows) is
+// what a taskbar shows for every window.
+void RuntimeInit(TemplateSource templates, std::span<const std::uint8_t> icon = {});
 // Routines run once each, in order of registration, when the program ends normally.
 void RegisterExitRoutine(void (*routine)());
 void RunExitRoutines();

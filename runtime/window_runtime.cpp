@@ -14,6 +14,7 @@
 #include "base/threads.h"
 #include "kit/draw.h"
 #include "kit/font.h"
+#include "kit/picture.h"
 #include "kit/skin.h"
 #include "platform/backend.h"
 #include "runtime/runtime.h"
@@ -57,6 +58,8 @@ struct RuntimeState {
 };
 
 void (*g_present_hook)() = nullptr;
+// Set once a window could not reach the screen: no box of ours can be seen there either.
+bool g_cannot_show = false;
 
 RuntimeState& State() {
   static RuntimeState state;
@@ -71,7 +74,20 @@ struct Startup {
   const WindowTemplate* first = nullptr;
   std::unique_ptr<Form> form;
   Canvas canvas;
+  std::span<const std::uint8_t> icon;  // the program's icon, a PNG; decoded as the display opens
 };
+
+// The icon as the backend takes it: the picture's first frame (an empty canvas when none).
+Canvas IconCanvas(std::span<const std::uint8_t> png) {
+  Canvas icon;
+  if (png.empty()) return icon;
+  Picture picture = DecodePicture(png);
+  if (picture.Empty()) return icon;
+  icon.width = picture.width;
+  icon.height = picture.height;
+  icon.pixels = std::move(picture.frames.front().pixels);
+  return icon;
+}
 
 Startup& PendingStartup() {
   static Startup startup;
@@ -85,10 +101,12 @@ void OpenPendingDisplay(const WindowTemplate* first) {
   startup.display_pending = false;
   std::string font_error;
   bool fonts_ok = false;
+  Canvas icon;
   // Three at once: the font is found, the window's pictures decoded, the display opened. Where
   // no thread can start (a process limit), each is done in turn on this one instead.
   std::thread fonts = StartOrRun([&] { fonts_ok = InitFonts(font_error); });
   std::thread worker = StartOrRun([&] {
+    icon = IconCanvas(startup.icon);
     // The display's clock starts as it opens: time 0 is the moment the window began.
     auto form = first ? std::make_unique<Form>(*first, 0) : nullptr;
     if (fonts.joinable()) fonts.join();
@@ -101,6 +119,7 @@ void OpenPendingDisplay(const WindowTemplate* first) {
   std::unique_ptr<Backend> backend = OpenBackend(error);
   if (worker.joinable()) worker.join();
   if (!backend) FatalError(error.empty() ? "cannot open a display" : error);
+  if (!icon.pixels.empty()) backend->SetIcon(icon);
   InstallBackend(std::move(backend));
   if (!fonts_ok) FatalError(font_error);
 }
@@ -200,6 +219,16 @@ std::vector<Rect> DrawWindow(LoadedWindow& window) {
   return drawn;
 }
 
+// Shows the parts of the window's canvas (all of it when none are given). A window that cannot
+// reach the screen ends the program: a game nobody can see would wait for ever.
+void Present(const LoadedWindow& window, std::span<const Rect> parts) {
+  std::string error;
+  if (Display().Present(window.handle, window.canvas, parts, error)) return;
+  g_cannot_show = true;
+  FatalError("cannot show a window: " +
+             (error.empty() ? std::string("the display gives it nothing to draw on") : error));
+}
+
 // Draws and presents whatever changed, on a backend that shows every change.
 void Repaint() {
   Backend& display = Display();
@@ -213,7 +242,7 @@ void Repaint() {
         (w->redraw_at != 0 && w->redraw_at <= now)) {
       std::vector<Rect> drawn = DrawWindow(*w);
       if (drawn.empty()) continue;
-      display.Present(w->handle, w->canvas, drawn);
+      Present(*w, drawn);
       if (g_present_hook) g_present_hook();
     }
   }
@@ -413,7 +442,7 @@ void Show(LoadedWindow& window) {
   Activate(window);
   if (display.DrawsContinuously()) {
     DrawWindow(window);
-    display.Present(window.handle, window.canvas, {});
+    Present(window, {});
   }
   display.ShowWindow(window.handle);
   display.RaiseWindow(window.handle);
@@ -537,7 +566,7 @@ std::shared_ptr<WindowTemplate> MessageBoxTemplate(std::string_view text, std::s
 
 // ---- Start and end ------------------------------------------------------------------------------
 
-void RuntimeInit(TemplateSource templates) {
+void RuntimeInit(TemplateSource templates, std::span<const std::uint8_t> icon) {
   InitRunDirectory();
   // Before anything can write: two copies playing from one folder mix and lose each other's
   // saves.
@@ -553,8 +582,11 @@ void RuntimeInit(TemplateSource templates) {
     // Opened with the first window (or the first thing that needs the display).
     PendingStartup() = Startup{};
     PendingStartup().display_pending = true;
+    PendingStartup().icon = icon;
     return;
   }
+  if (Canvas picture = IconCanvas(icon); !picture.pixels.empty())
+    CurrentBackend()->SetIcon(picture);
   std::string font_error;
   if (!InitFonts(font_error)) FatalError(font_error);
 }
@@ -588,7 +620,7 @@ void ShowFatalBox(std::string_view message) {
   static bool showing = false;
   Backend* backend = CurrentBackend();
   // A failure while the box itself is shown ends the program at once.
-  if (showing || !backend || !backend->DrawsContinuously()) return;
+  if (showing || g_cannot_show || !backend || !backend->DrawsContinuously()) return;
   showing = true;
   std::string font_error;
   if (!InitFonts(font_error)) return;
@@ -820,6 +852,7 @@ void ResetRuntimeForTesting() {
   if (CurrentBackend()) CloseAllWindows();
   State() = RuntimeState{};
   PendingStartup() = Startup{};
+  g_cannot_show = false;
   ResetRandomForTesting();
   UnlockRunDirectory();
 }

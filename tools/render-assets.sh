@@ -42,6 +42,9 @@ jpeg "$src/battle_background.svg" 750 469 "$out/battle_background.jpg"
 # under the size budget, so no quantising is needed.
 png32 "$src/hall_background.svg" 1025 608 "$out/hall_background.png"
 
+# The icon a taskbar or window list shows for every window.
+png32 "$src/icon.svg" 64 64 "$out/icon.png"
+
 # One arrow drawing, turned losslessly for the other three directions.
 png32 "$src/arrow.svg" 72 72 "$out/arrow_up.png"
 "$CONVERT" "$out/arrow_up.png" -rotate 90 -strip "PNG32:$out/arrow_right.png"

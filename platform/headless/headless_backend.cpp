@@ -13,9 +13,10 @@ int HeadlessBackend::OpenWindow(int width, int height, std::string& error) {
   WindowRecord record;
   record.width = width;
   record.height = height;
-  // Centred on a 1280 x 1024 screen, as the real backend would place it.
-  record.x = (1280 - width) / 2;
-  record.y = (1024 - height) / 2;
+  // On a free 1280 x 1024 screen, as the real backend would place it.
+  const Rect at = PlaceWindow(Rect{0, 0, 1280, 1024}, width, height);
+  record.x = at.x;
+  record.y = at.y;
   m_windows[id] = record;
   return id;
 }
@@ -31,14 +32,19 @@ void HeadlessBackend::CloseWindow(int window) {
   std::erase_if(m_queue, [&](const Timed& t) { return t.event.window == window; });
 }
 
-void HeadlessBackend::Present(int window, const Canvas& canvas, std::span<const Rect> rects) {
+bool HeadlessBackend::Present(int window, const Canvas& canvas, std::span<const Rect> rects,
+                              std::string& error) {
+  if (!m_present_refusal.empty()) {
+    error = m_present_refusal;
+    return false;
+  }
   auto record = m_windows.find(window);
-  if (record == m_windows.end()) return;
+  if (record == m_windows.end()) return true;
   record->second.last_present.assign(rects.begin(), rects.end());
   Canvas& screen = m_screens[window];
   if (rects.empty() || screen.width != canvas.width || screen.height != canvas.height) {
     screen = canvas;
-    return;
+    return true;
   }
   // Only the presented parts reach the screen, as with a real window surface.
   for (const Rect& r : rects) {
@@ -49,6 +55,7 @@ void HeadlessBackend::Present(int window, const Canvas& canvas, std::span<const 
                   screen.pixels.begin() + static_cast<std::ptrdiff_t>(row + part.x));
     }
   }
+  return true;
 }
 
 const Canvas* HeadlessBackend::Screen(int window) const {

@@ -29,7 +29,8 @@ class HeadlessBackend : public Backend {
   int OpenWindow(int width, int height, std::string& error) override;
   void ShowWindow(int window) override;
   void CloseWindow(int window) override;
-  void Present(int window, const Canvas& canvas, std::span<const Rect> rects) override;
+  bool Present(int window, const Canvas& canvas, std::span<const Rect> rects,
+               std::string& error) override;
   void MoveWindowBy(int window, int dx, int dy) override;
   void RaiseWindow(int window) override;
   void MinimiseWindow(int window) override;
@@ -54,6 +55,8 @@ class HeadlessBackend : public Backend {
   const Canvas* Screen(int window) const;
   // Makes OpenWindow fail from now on, as a display that refuses new windows does.
   void RefuseWindows(std::string reason) { m_refusal = std::move(reason); }
+  // Makes every present fail from now on, as a display that gives a window no surface does.
+  void RefusePresents(std::string reason) { m_present_refusal = std::move(reason); }
 
  private:
   struct Timed {
@@ -71,6 +74,7 @@ class HeadlessBackend : public Backend {
   bool m_draws_continuously = false;
   std::map<int, Canvas> m_screens;
   std::string m_refusal;
+  std::string m_present_refusal;
 };
 
 }  // namespace tw

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -74,6 +76,7 @@ class SdlBackend final : public Backend {
   ~SdlBackend() override {
     for (auto& [handle, window] : m_windows) SDL_DestroyWindow(window);
     m_windows.clear();
+    if (m_icon) SDL_FreeSurface(m_icon);
     SDL_Quit();
     SDL_SetEventFilter(nullptr, nullptr);
   }
@@ -83,15 +86,23 @@ class SdlBackend final : public Backend {
   std::uint64_t Ticks() override { return SDL_GetTicks64(); }
 
   int OpenWindow(int width, int height, std::string& error) override {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    // Centred on the part of the screen the desktop leaves free (on X11 SDL reads the window
+    // manager's work area, _NET_WORKAREA), never with the title bar off it. A Wayland compositor
+    // places every window itself: a client cannot, and SDL ignores the position there.
+    const Rect at = PlaceWindow(FreeArea(), width, height);
     // The kit draws the whole frame itself, title bar included, so the window has no border and
     // an empty system title.
     SDL_Window* window =
-        SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, width),
-                         std::max(1, height), SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+        SDL_CreateWindow("", at.x, at.y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (!window) {
       error = SDL_GetError();
       return 0;
     }
+    // The titles stay empty, so the icon is what a taskbar or a window list shows (on Wayland the
+    // compositor finds it from the class name instead; SDL sets no icon there).
+    if (m_icon) SDL_SetWindowIcon(window, m_icon);
     const int handle = m_next_handle++;
     m_windows[handle] = window;
     m_by_sdl_id[SDL_GetWindowID(window)] = handle;
@@ -119,24 +130,32 @@ class SdlBackend final : public Backend {
     m_drag_areas.erase(window);
   }
 
-  void Present(int window, const Canvas& canvas, std::span<const Rect> rects) override {
+  bool Present(int window, const Canvas& canvas, std::span<const Rect> rects,
+               std::string& error) override {
     SDL_Window* w = Find(window);
     if (!w || canvas.width <= 0 || canvas.height <= 0 ||
         canvas.pixels.size() < static_cast<size_t>(canvas.width) * canvas.height) {
-      return;
+      return true;
     }
+    // No surface means nothing of the window can ever reach the screen. SDL does not always
+    // say why, and an older complaint must not stand in for the reason.
+    SDL_ClearError();
     SDL_Surface* target = SDL_GetWindowSurface(w);
-    if (!target) return;
+    if (!target) {
+      error = SDL_GetError();
+      return false;
+    }
     // SDL only reads from a source surface; the cast lets it wrap the canvas without a copy.
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint32_t*>(canvas.pixels.data()), canvas.width, canvas.height, 32,
         canvas.width * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (!source) return;
+    if (!source) return true;
     // Copy, not blend: the canvas is the window's whole picture.
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    int updated = 0;
     if (rects.empty()) {
       SDL_BlitSurface(source, nullptr, target, nullptr);
-      SDL_UpdateWindowSurface(w);
+      updated = SDL_UpdateWindowSurface(w);
     } else {
       // Only the changed parts travel to the screen.
       m_update.clear();
@@ -146,9 +165,14 @@ class SdlBackend final : public Backend {
         SDL_BlitSurface(source, &part, target, &at);
         m_update.push_back(part);
       }
-      SDL_UpdateWindowSurfaceRects(w, m_update.data(), static_cast<int>(m_update.size()));
+      updated = SDL_UpdateWindowSurfaceRects(w, m_update.data(), static_cast<int>(m_update.size()));
     }
     SDL_FreeSurface(source);
+    if (updated != 0) {
+      error = SDL_GetError();
+      return false;
+    }
+    return true;
   }
 
   void MoveWindowBy(int window, int dx, int dy) override {
@@ -206,7 +230,36 @@ class SdlBackend final : public Backend {
     }
   }
 
+  void SetIcon(const Canvas& icon) override {
+    if (m_icon) SDL_FreeSurface(m_icon);
+    m_icon = nullptr;
+    if (icon.width <= 0 || icon.height <= 0 ||
+        icon.pixels.size() < static_cast<size_t>(icon.width) * icon.height) {
+      return;
+    }
+    // A copy: SDL reads the icon again for every window opened later.
+    m_icon =
+        SDL_CreateRGBSurfaceWithFormat(0, icon.width, icon.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!m_icon) return;
+    for (int y = 0; y < icon.height; ++y) {
+      std::memcpy(
+          static_cast<std::uint8_t*>(m_icon->pixels) + static_cast<size_t>(y) * m_icon->pitch,
+          icon.pixels.data() + static_cast<size_t>(y) * icon.width,
+          static_cast<size_t>(icon.width) * 4);
+    }
+  }
+
  private:
+  // The part of the screen the desktop leaves free for windows: the first display's usable
+  // bounds, else the whole display; empty when SDL knows neither.
+  static Rect FreeArea() {
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0) {
+      if (SDL_GetDisplayBounds(0, &area) != 0) return Rect{};
+    }
+    return Rect{area.x, area.y, area.w, area.h};
+  }
+
   SDL_Window* Find(int window) const {
     auto found = m_windows.find(window);
     return found == m_windows.end() ? nullptr : found->second;
@@ -248,12 +301,18 @@ class SdlBackend final : public Backend {
   // still holds them.
   static int KeepPointerMessages(void* data, SDL_Event* event) {
     if (event->type != SDL_SYSWMEVENT) return 1;
+    auto* self = static_cast<SdlBackend*>(data);
+    self->m_handled_pointer.reset();
     if (!event->syswm.msg) return 0;
     X11Pointer pointer;
-    if (X11PointerEvent(*event->syswm.msg, pointer)) return 1;
+    if (X11PointerEvent(*event->syswm.msg, pointer)) {
+      self->m_handled_pointer = pointer;
+      return 1;
+    }
     unsigned long serial = 0;
     if (!X11ReadDevicePointer(*event->syswm.msg, pointer, serial)) return 0;
-    auto& kept = static_cast<SdlBackend*>(data)->m_device_pointers;
+    self->m_handled_pointer = pointer;
+    auto& kept = self->m_device_pointers;
     kept.emplace_back(serial, pointer);
     // Bounded, should SDL ever drop the queued copies.
     if (kept.size() > 1024) kept.pop_front();
@@ -270,7 +329,23 @@ class SdlBackend final : public Backend {
       return SDL_HITTEST_NORMAL;
     }
     self->m_manager_move = area->first;
+    self->MatchRealPosition(window);
     return SDL_HITTEST_DRAGGABLE;
+  }
+
+  // SDL starts the manager's move from where it believes the window is. A manager that placed
+  // the window elsewhere as it mapped it can leave SDL unaware (SDL misses a first move to the
+  // screen's corner), and the drag would jump by the difference. The X pointer event being
+  // handled tells where the window really is; SDL is put right first, which moves nothing.
+  void MatchRealPosition(SDL_Window* window) {
+    if (!m_handled_pointer) return;
+    const X11Pointer pointer = *m_handled_pointer;
+    m_handled_pointer.reset();
+    if (pointer.window != X11WindowId(window)) return;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    const int real_x = pointer.screen_x - pointer.x, real_y = pointer.screen_y - pointer.y;
+    if (real_x != x || real_y != y) SDL_SetWindowPosition(window, real_x, real_y);
   }
 
   // The pointer's screen position at the time of the event. SDL's global mouse state will not
@@ -428,6 +503,9 @@ class SdlBackend final : public Backend {
   bool m_pointer_known = false;
   X11Pointer m_pointer;
   std::deque<std::pair<unsigned long, X11Pointer>> m_device_pointers;
+  // The X pointer event SDL is handling, seen just before it runs the hit test for it.
+  std::optional<X11Pointer> m_handled_pointer;
+  SDL_Surface* m_icon = nullptr;  // every new window's icon
 };
 
 }  // namespace
@@ -444,6 +522,9 @@ void SetHints(bool x11, bool wayland) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // A click that activates a window is also a press of what lies under the pointer.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Borderless windows need no decorations from a Wayland library (which would only look for
+  // plug-ins and complain on stderr).
+  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   // With one kind of display named, ask for that one alone: when it fails, SDL would go on to
   // probe the others (which print their own complaints) and settle on one that draws nowhere.
   if (x11 != wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
@@ -457,6 +538,10 @@ void SetHints(bool x11, bool wayland) {
 // the environment (finding the font), and changing it under them would be a race.
 const bool g_session_bus_settled = [] {
   if (!getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  // The class name a taskbar groups the windows by and a Wayland compositor finds the game's
+  // icon from, whatever the executable is called. SDL reads these, not hints.
+  setenv("SDL_VIDEO_X11_WMCLASS", "tarnwyld", 1);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "tarnwyld", 1);
   return true;
 }();
 
@@ -497,6 +582,10 @@ std::unique_ptr<Backend> CreateSdlBackend(std::string& error) {
     SDL_Quit();
     return nullptr;
   }
+  // SDL has no window surface of its own on Wayland: it shows one through a renderer, which
+  // SetHints forbids. There the canvas goes through one (the hint is read at the first present);
+  // X11 keeps its plain surface and loads no graphics stack.
+  if (driver == "wayland") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
   // SDL starts with text input on; edit boxes switch it on when they take the focus.
   SDL_StopTextInput();
   return std::make_unique<SdlBackend>(driver == "x11");

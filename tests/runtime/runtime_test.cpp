@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "runtime/testing.h"
 #include "tests/runtime/unit_template.h"
 #include "tests/support/harness.h"
@@ -539,6 +540,44 @@ TEST(RuntimeFatalTest, AWindowTheDisplayRefusesEndsTheProgramWithOneMessage) {
       },
       ::testing::ExitedWithCode(255),
       "^tarnwyld: cannot open a window: the display has no room\n$");
+}
+
+// No box is tried either: it could not be seen.
+TEST(RuntimeFatalTest, AWindowThatCannotReachTheScreenEndsTheProgramWithOneMessage) {
+  EXPECT_EXIT(
+      {
+        Harness local(/*watch_error_log=*/false);
+        local.Backend().SetDrawsContinuously(true);
+        local.Then([&] {
+          local.Backend().RefusePresents("no surface");
+          local.Press("Main", "离开");  // opens Other
+        });
+        local.Run(TestProgram);
+      },
+      ::testing::ExitedWithCode(255), "^tarnwyld: cannot show a window: no surface\n$");
+}
+
+TEST(PlaceWindowTest, CentredOnTheFreeAreaWithTheTopLeftKeptOnIt) {
+  struct Case {
+    Rect free;
+    int width, height;
+    int x, y;
+  };
+  const Case cases[] = {
+      {{0, 0, 1280, 1024}, 525, 424, 377, 300},        // fits: centred
+      {{0, 40, 800, 560}, 525, 424, 137, 108},         // below a panel
+      {{0, 40, 800, 560}, 951, 647, 0, 40},            // wider and taller: at the top left
+      {{0, 40, 800, 560}, 775, 676, 12, 40},           // fits across only
+      {{100, 0, 700, 600}, 700, 600, 100, 0},          // exactly
+      {{-1280, 0, 1280, 1024}, 2000, 10, -1280, 507},  // a screen left of the first
+  };
+  for (const Case& c : cases) {
+    const Rect at = PlaceWindow(c.free, c.width, c.height);
+    EXPECT_EQ(at.x, c.x) << c.width << "x" << c.height;
+    EXPECT_EQ(at.y, c.y) << c.width << "x" << c.height;
+    EXPECT_EQ(at.w, c.width);
+    EXPECT_EQ(at.h, c.height);
+  }
 }
 
 TEST(RuntimeFatalTest, FatalErrorIsShownInABoxOfTheKitWhereADisplayShowsWindows) {

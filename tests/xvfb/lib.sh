@@ -110,11 +110,12 @@ expect_position() {
 # Starts a private Xvfb and exports DISPLAY. The server picks a free display itself and
 # reports it through -displayfd, so tests running side by side never share one. -noreset: an X
 # server whose last client leaves (each xdotool call is a client) resets itself and drops the
-# connections that arrive meanwhile, the game's among them.
+# connections that arrive meanwhile, the game's among them. $1: the screen, 1280x1024x24 unless
+# given.
 start_xvfb() {
   local number_file i
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 "${1:-1280x1024x24}" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   trap cleanup EXIT
   for i in $(seq 1 200); do
@@ -149,8 +150,13 @@ start_window_manager() {
 }
 
 game_pid=""
+helper_pids=()  # further servers a test started, ended with it (and what they started)
+helper_dirs=()  # and their folders
 cleanup() {
   [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
+  # shellcheck disable=SC2046  # one process id a word
+  for pid in "${helper_pids[@]}"; do kill $(ps -o pid= --ppid "$pid") "$pid" 2>/dev/null || true; done
+  ((${#helper_dirs[@]} == 0)) || rm -rf "${helper_dirs[@]}"
   [[ -n "${wm_pid:-}" ]] && kill "$wm_pid" 2>/dev/null || true
   [[ -n "${server_pid:-}" ]] && kill "$server_pid" 2>/dev/null || true
   [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null || true
@@ -361,4 +367,119 @@ close_message_box() {
     sleep 0.05
   done
   fail "the message box did not close"
+}
+
+# ---- Other desktops: a work area, xfwm4, weston ----
+
+# Announces a work area on the root window, as a desktop's manager does for its panels: x y w h,
+# the same on each of four desktops.
+set_work_area() {
+  xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$(printf '%s,' "$@" "$@" "$@" "$@" | sed 's/,$//')" ||
+    fail "could not set the work area"
+}
+
+# Waits until a window manager has announced itself on the root window; $1 is its log.
+wait_window_manager() {
+  local i
+  for i in $(seq 1 400); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    kill -0 "$wm_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  fail "the window manager did not start: $(cat "$1")"
+}
+
+# Starts xfwm4, Xfce's window manager, with a session bus and a settings folder of its own.
+start_xfwm4() {
+  say "start xfwm4"
+  local settings bus=()
+  settings=$(mktemp -d)
+  helper_dirs+=("$settings")
+  mapfile -t bus < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+  ((${#bus[@]} == 2)) || fail "no session bus for xfwm4"
+  helper_pids+=("${bus[1]}")
+  DBUS_SESSION_BUS_ADDRESS=${bus[0]} XDG_CONFIG_HOME=$settings NO_AT_BRIDGE=1 \
+    xfwm4 --compositor=off --sm-client-disable >"$build/xfwm4.log" 2>&1 &
+  wm_pid=$!
+  wait_window_manager "$build/xfwm4.log"
+}
+
+# Starts weston, the reference Wayland compositor, in a window of this X server (its X11
+# backend, drawing in software) with an output of $1 x $2 and no panel, on a socket of this
+# test's own. Exports WAYLAND_DISPLAY and XDG_RUNTIME_DIR; sets $weston_window, the X window
+# that shows the output.
+start_weston() {
+  say "start weston"
+  local dir i
+  dir=$(mktemp -d)
+  chmod 700 "$dir"
+  helper_dirs+=("$dir")
+  printf '%s\n' "[core]" "idle-time=0" "[shell]" "panel-position=none" "background-color=0xff203040" \
+    "animation=none" "startup-animation=none" "close-animation=none" "focus-animation=none" \
+    >"$dir/weston.ini"
+  export XDG_RUNTIME_DIR=$dir WAYLAND_DISPLAY=tarnwyld-test
+  weston --backend=x11-backend.so --use-pixman --socket="$WAYLAND_DISPLAY" --width="$1" --height="$2" \
+    --config="$dir/weston.ini" >"$build/weston.log" 2>&1 &
+  helper_pids+=($!)
+  weston_window=""
+  for i in $(seq 1 400); do
+    weston_window=$(xwininfo -root -children 2>/dev/null | awk '/"Weston Compositor/ {print $1; exit}' || true)
+    [[ -n "$weston_window" && -S "$dir/$WAYLAND_DISPLAY" ]] && return 0
+    sleep 0.05
+  done
+  fail "weston did not start: $(cat "$build/weston.log")"
+}
+
+# Waits until the picture of xwd dump $1 shows in weston's output, every pixel but $4 (default
+# 0) the same, with its top left at ($2, $3) ("any" for either: anywhere); sets $found to "x y".
+# A move the compositor's drag missed is made again by nudging the pointer where it is.
+wait_in_weston() {
+  local picture=$1 want_x=$2 want_y=$3 allowed=${4:-0} i pointer_x pointer_y
+  local at=()
+  for i in $(seq 1 200); do
+    xwd -silent -id "$weston_window" >"$run_dir.weston.xwd" 2>/dev/null || fail "no picture of weston"
+    found=$("$py" "$here/find_picture.py" "$picture" "$run_dir.weston.xwd" "$allowed" || true)
+    read -r -a at <<<"$found"
+    if ((${#at[@]} == 2)) && [[ $want_x == any || ${at[0]} == "$want_x" ]] &&
+      [[ $want_y == any || ${at[1]} == "$want_y" ]]; then
+      return 0
+    fi
+    if ((i % 10 == 0)); then
+      read -r pointer_x pointer_y < <(xdotool getmouselocation | sed 's/x:\([0-9]*\) y:\([0-9]*\).*/\1 \2/')
+      xdotool mousemove "$((pointer_x + 1))" "$pointer_y" mousemove "$pointer_x" "$pointer_y"
+    fi
+    sleep 0.05
+  done
+  "$py" "$root/tools/xwd2png.py" "$run_dir.weston.xwd" "$shots/failure-weston.png" || true
+  fail "the picture is at ${found:-nowhere} in weston's output, want $want_x $want_y"
+}
+
+# Fails unless every visible window of the game has the class name tarnwyld and an icon.
+expect_class_and_icon() {
+  local id
+  say "check the class name and icon of every window"
+  for id in $(game_windows); do
+    [[ "$(xprop -id "$id" WM_CLASS)" == 'WM_CLASS(STRING) = "tarnwyld", "tarnwyld"' ]] ||
+      fail "window $id: $(xprop -id "$id" WM_CLASS)"
+    [[ "$(xprop -id "$id" _NET_WM_ICON)" == *"Icon (64 x 64)"* ]] || fail "window $id has no icon"
+  done
+}
+
+# Writes the save files of a role that exists already, so the start window leads straight to
+# the hall: a level 1 warrior on the first map.
+write_role() {
+  "$py" - "$run_dir" <<'PY'
+import sys
+files = {
+    "csh.tnw": "[初始化]|完成=2333|",
+    "js.tnw": "[个人信息]|职业=战士|QQ=12345|角色名=勇者abc|等级=1|[军衔]|阶级=一星少尉|"
+              "[地图]|位置=新手村|[属性]|总血量=120|当前血量=120|总魔法=50|当前魔法=50|攻击=15|"
+              "防御=15|当前经验=0|[进度]|主线=1|[形象]|当前形象=超级赛亚人|",
+    "hb.tnw": "[货币]|金钻=5|银币=100|",
+    "jn.tnw": "[当前技能]|技能1=重斩|技能2=格挡|技能3=雷霆一击|技能4=死亡秒杀|",
+    "dj.tnw": "[升级所需经验]|1=50|2=150|",
+}
+for name, text in files.items():
+    open(sys.argv[1] + "/" + name, "wb").write(text.replace("|", "\r\n").encode("gbk"))
+PY
 }
