@@ -1,7 +1,6 @@
 #include "kit/controls.h"
 
 #include <algorithm>
-#include <array>
 
 #include "base/utf8.h"
 #include "kit/hash.h"
@@ -69,7 +68,7 @@ void ShowPicture(Control& c) {
 // how it writes. Reads give back what was last written; only drawing holds a bar's position in
 // range. A window's rows give the start values, which go through the same setters, in this
 // order.
-const std::array<PropertyEntry, 11> kProperties{{
+const PropertyEntry kProperties[] = {
     {Property::Caption, "Caption",
      Bit(ControlKind::ButtonEx) | Bit(ControlKind::LabelEx) | Bit(ControlKind::RadiobuttonsEx) |
          Bit(ControlKind::MinutesboxEx) | Bit(ControlKind::PlainLabel),
@@ -133,7 +132,7 @@ const std::array<PropertyEntry, 11> kProperties{{
        c.disabled = std::get<bool>(v);
        if (c.disabled) c.pressed = c.hover = false;
      }},
-}};
+};
 
 const PropertyEntry* FindEntry(const Control& control, Property property) {
   for (const PropertyEntry& entry : kProperties) {
