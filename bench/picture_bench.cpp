@@ -35,10 +35,10 @@ const tw::WindowTemplate& MapBoxWindow() {
     tw::UnitTemplate box;
     box.kind = tw::ControlKind::PictureEx;
     box.name = "地图";
-    box.x = 32;
-    box.y = 56;
-    box.width = 288;
-    box.height = 248;
+    box.at.x = 32;
+    box.at.y = 56;
+    box.size.width = 288;
+    box.size.height = 248;
     t.units.push_back(box);
     return t;
   }();

@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tw::UnitTemplate box;
   box.kind = tw::ControlKind::PictureEx;
   box.name = "图片框";
-  box.x = 4;
-  box.y = 28;
-  box.width = 1 + data[0] % 160;
-  box.height = 1 + data[1] % 160;
+  box.at.x = 4;
+  box.at.y = 28;
+  box.size.width = 1 + data[0] % 160;
+  box.size.height = 1 + data[1] % 160;
   box.fit_mode = data[2] & 1 ? 1 : 0;
   box.animate = (data[2] & 2) != 0;
   const std::uint64_t step_ms = 10u * data[3];

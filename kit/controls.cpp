@@ -1,7 +1,6 @@
 #include "kit/controls.h"
 
 #include <algorithm>
-#include <array>
 
 #include "base/utf8.h"
 #include "kit/hash.h"
@@ -11,34 +10,6 @@ namespace tw {
 
 // Separate marks kept before they are merged into one rectangle around them all.
 constexpr size_t kDamageRectsKept = 8;
-
-std::string_view PropertyName(Property property) {
-  switch (property) {
-    case Property::Caption:
-      return "Caption";
-    case Property::Content:
-      return "Content";
-    case Property::Maximum:
-      return "Maximum";
-    case Property::Minimum:
-      return "Minimum";
-    case Property::Position:
-      return "Position";
-    case Property::Checked:
-      return "Checked";
-    case Property::Picture:
-      return "Picture";
-    case Property::FitMode:
-      return "FitMode";
-    case Property::Animate:
-      return "Animate";
-    case Property::Visible:
-      return "Visible";
-    case Property::Disabled:
-      return "Disabled";
-  }
-  return "?";
-}
 
 namespace {
 constexpr std::uint64_t kCaretBlinkMs = static_cast<std::uint64_t>(kSkin.caret_blink_ms);
@@ -51,6 +22,17 @@ std::uint64_t Control::SinceCaretEpoch(std::uint64_t now_ms) const {
 bool Control::CaretShown(std::uint64_t now_ms) const {
   return SinceCaretEpoch(now_ms) / kCaretBlinkMs % 2 == 0;
 }
+
+Control::Control(const UnitTemplate& unit)
+    : UnitTemplate{.name = unit.name,
+                   .kind = unit.kind,
+                   .at = unit.at,
+                   .size = unit.size,
+                   .looks = unit.looks,
+                   .parent = unit.parent,
+                   .on_click = unit.on_click,
+                   .on_mouse_down = unit.on_mouse_down},
+      rect{unit.at.x, unit.at.y, unit.size.width, unit.size.height} {}
 
 int Control::ShownPosition() const {
   if (maximum <= 0) return 0;
@@ -68,74 +50,75 @@ constexpr unsigned kAllKinds = 0x1FF;
 
 struct PropertyEntry {
   Property property;
+  std::string_view name;
   unsigned kinds;   // which control kinds have it
   ValueKind value;  // what it holds; a write brings exactly that
-  PropertyValue (*get)(const Control&);
+  // Reads a row's start value as well as a loaded control's current one.
+  PropertyValue (*get)(const UnitTemplate&);
   void (*set)(Control&, const PropertyValue&, std::uint64_t now_ms);
 };
 
 // What the box shows: stretched to the box in FitMode 1, at its own size otherwise.
 void ShowPicture(Control& c) {
   const bool stretched = c.fit_mode == 1;
-  c.picture = PictureForBox(c.picture_bytes, stretched ? c.rect.w : 0, stretched ? c.rect.h : 0);
+  c.shown_picture = PictureForBox(c.picture, stretched ? c.rect.w : 0, stretched ? c.rect.h : 0);
 }
 
-void SetPicture(Control& c, Bytes bytes, std::uint64_t now_ms) {
-  c.picture_bytes = std::move(bytes);
-  ShowPicture(c);
-  c.animation_start_ms = now_ms;
-}
-
-// Each property is declared once: which kinds have it, what it holds, how it reads, how it
-// writes. Reads give back what was last written; only drawing holds a bar's position in range.
-const std::array<PropertyEntry, 11> kProperties{{
-    {Property::Caption,
+// Each property is declared once: its name, which kinds have it, what it holds, how it reads,
+// how it writes. Reads give back what was last written; only drawing holds a bar's position in
+// range. A window's rows give the start values, which go through the same setters, in this
+// order.
+const PropertyEntry kProperties[] = {
+    {Property::Caption, "Caption",
      Bit(ControlKind::ButtonEx) | Bit(ControlKind::LabelEx) | Bit(ControlKind::RadiobuttonsEx) |
          Bit(ControlKind::MinutesboxEx) | Bit(ControlKind::PlainLabel),
-     ValueKind::Text, [](const Control& c) -> PropertyValue { return c.caption; },
+     ValueKind::Text, [](const UnitTemplate& c) -> PropertyValue { return c.caption; },
      [](Control& c, const PropertyValue& v, std::uint64_t) {
        c.caption = std::get<std::string>(v);
      }},
-    {Property::Content, Bit(ControlKind::EditboxEx), ValueKind::Text,
-     [](const Control& c) -> PropertyValue { return c.content; },
+    {Property::Content, "Content", Bit(ControlKind::EditboxEx), ValueKind::Text,
+     [](const UnitTemplate& c) -> PropertyValue { return c.content; },
      [](Control& c, const PropertyValue& v, std::uint64_t) {
        c.content = std::get<std::string>(v);
        c.caret = c.content.size();
      }},
-    {Property::Maximum, Bit(ControlKind::ProgressbarEx), ValueKind::Number,
-     [](const Control& c) -> PropertyValue { return c.maximum; },
+    {Property::Maximum, "Maximum", Bit(ControlKind::ProgressbarEx), ValueKind::Number,
+     [](const UnitTemplate& c) -> PropertyValue { return c.maximum; },
      [](Control& c, const PropertyValue& v, std::uint64_t) { c.maximum = std::get<int>(v); }},
-    {Property::Minimum, Bit(ControlKind::ProgressbarEx), ValueKind::Number,
-     [](const Control& c) -> PropertyValue { return c.minimum; },
+    {Property::Minimum, "Minimum", Bit(ControlKind::ProgressbarEx), ValueKind::Number,
+     [](const UnitTemplate& c) -> PropertyValue { return c.minimum; },
      [](Control& c, const PropertyValue& v, std::uint64_t) { c.minimum = std::get<int>(v); }},
-    {Property::Position, Bit(ControlKind::ProgressbarEx), ValueKind::Number,
-     [](const Control& c) -> PropertyValue { return c.position; },
+    {Property::Position, "Position", Bit(ControlKind::ProgressbarEx), ValueKind::Number,
+     [](const UnitTemplate& c) -> PropertyValue { return c.position; },
      [](Control& c, const PropertyValue& v, std::uint64_t) { c.position = std::get<int>(v); }},
-    {Property::Checked, Bit(ControlKind::RadiobuttonsEx), ValueKind::Logical,
-     [](const Control& c) -> PropertyValue { return c.checked; },
+    {Property::Checked, "Checked", Bit(ControlKind::RadiobuttonsEx), ValueKind::Logical,
+     [](const UnitTemplate& c) -> PropertyValue { return c.checked; },
      [](Control& c, const PropertyValue& v, std::uint64_t) { c.checked = std::get<bool>(v); }},
-    {Property::Picture, Bit(ControlKind::PictureEx), ValueKind::Bytes,
-     [](const Control& c) -> PropertyValue { return c.picture_bytes; },
-     [](Control& c, const PropertyValue& v, std::uint64_t now_ms) {
-       SetPicture(c, std::get<Bytes>(v), now_ms);
-     }},
-    {Property::FitMode, Bit(ControlKind::PictureEx), ValueKind::Number,
-     [](const Control& c) -> PropertyValue { return c.fit_mode; },
+    // Before Picture, so that a start picture is decoded once, at the size its box shows it.
+    {Property::FitMode, "FitMode", Bit(ControlKind::PictureEx), ValueKind::Number,
+     [](const UnitTemplate& c) -> PropertyValue { return c.fit_mode; },
      [](Control& c, const PropertyValue& v, std::uint64_t) {
        const int mode = std::get<int>(v);
        const bool was_stretched = c.fit_mode == 1;
        c.fit_mode = mode;
        if ((mode == 1) != was_stretched) ShowPicture(c);
      }},
-    {Property::Animate, Bit(ControlKind::PictureEx), ValueKind::Logical,
-     [](const Control& c) -> PropertyValue { return c.animate; },
+    {Property::Picture, "Picture", Bit(ControlKind::PictureEx), ValueKind::Bytes,
+     [](const UnitTemplate& c) -> PropertyValue { return c.picture; },
+     [](Control& c, const PropertyValue& v, std::uint64_t now_ms) {
+       c.picture = std::get<Bytes>(v);
+       ShowPicture(c);
+       c.animation_start_ms = now_ms;
+     }},
+    {Property::Animate, "Animate", Bit(ControlKind::PictureEx), ValueKind::Logical,
+     [](const UnitTemplate& c) -> PropertyValue { return c.animate; },
      [](Control& c, const PropertyValue& v, std::uint64_t now_ms) {
        bool on = std::get<bool>(v);
        if (on && !c.animate) c.animation_start_ms = now_ms;
        c.animate = on;
      }},
-    {Property::Visible, kAllKinds, ValueKind::Logical,
-     [](const Control& c) -> PropertyValue { return c.visible; },
+    {Property::Visible, "Visible", kAllKinds, ValueKind::Logical,
+     [](const UnitTemplate& c) -> PropertyValue { return c.visible; },
      [](Control& c, const PropertyValue& v, std::uint64_t now_ms) {
        bool on = std::get<bool>(v);
        // An animation starts from its first frame each time it is shown.
@@ -143,13 +126,13 @@ const std::array<PropertyEntry, 11> kProperties{{
        c.visible = on;
        if (!on) c.pressed = c.hover = false;
      }},
-    {Property::Disabled, kAllKinds, ValueKind::Logical,
-     [](const Control& c) -> PropertyValue { return c.disabled; },
+    {Property::Disabled, "Disabled", kAllKinds, ValueKind::Logical,
+     [](const UnitTemplate& c) -> PropertyValue { return c.disabled; },
      [](Control& c, const PropertyValue& v, std::uint64_t) {
        c.disabled = std::get<bool>(v);
        if (c.disabled) c.pressed = c.hover = false;
      }},
-}};
+};
 
 const PropertyEntry* FindEntry(const Control& control, Property property) {
   for (const PropertyEntry& entry : kProperties) {
@@ -200,6 +183,13 @@ std::string CleanTypedText(std::string_view text) {
 
 }  // namespace
 
+std::string_view PropertyName(Property property) {
+  for (const PropertyEntry& entry : kProperties) {
+    if (entry.property == property) return entry.name;
+  }
+  return "?";
+}
+
 ValueKind KindOf(Property property) {
   for (const PropertyEntry& entry : kProperties) {
     if (entry.property == property) return entry.value;
@@ -243,25 +233,10 @@ Form::Form(const WindowTemplate& tpl, std::uint64_t now_ms)
       m_background(PictureForBox(tpl.background_picture, tpl.width, tpl.height)) {
   m_controls.reserve(tpl.units.size());
   for (const UnitTemplate& unit : tpl.units) {
-    Control c;
-    c.kind = unit.kind;
-    c.name = unit.name;
-    c.rect = {unit.x, unit.y, unit.width, unit.height};
-    c.parent = unit.parent;
-    c.looks = unit.looks;
-    c.caption = unit.caption;
-    c.minimum = unit.minimum;
-    c.maximum = unit.maximum;
-    c.position = unit.position;
-    c.checked = unit.checked;
-    c.fit_mode = unit.fit_mode;
-    c.animate = unit.animate;
-    c.visible = unit.visible;
-    c.disabled = unit.disabled;
-    c.on_click = unit.on_click;
-    c.on_mouse_down = unit.on_mouse_down;
-    if (!unit.picture.empty()) SetPicture(c, unit.picture, now_ms);
-    m_controls.push_back(std::move(c));
+    Control& c = m_controls.emplace_back(unit);
+    for (const PropertyEntry& entry : kProperties) {
+      if (entry.kinds & Bit(c.kind)) entry.set(c, entry.get(unit), now_ms);
+    }
   }
   for (size_t i = 0; i < m_controls.size(); ++i) {
     if (m_controls[i].kind == ControlKind::MinutesboxEx) m_z_order.push_back(static_cast<int>(i));
@@ -502,9 +477,11 @@ namespace {
 
 // The frame an animated picture shows at now_ms, or 0 for one that does not move.
 size_t ShownFrame(const Control& c, std::uint64_t now_ms) {
-  if (c.kind != ControlKind::PictureEx || !c.animate || !c.picture || c.picture->frames.size() < 2)
+  if (c.kind != ControlKind::PictureEx || !c.animate || !c.shown_picture ||
+      c.shown_picture->frames.size() < 2)
     return 0;
-  return FrameAt(*c.picture, now_ms >= c.animation_start_ms ? now_ms - c.animation_start_ms : 0);
+  return FrameAt(*c.shown_picture,
+                 now_ms >= c.animation_start_ms ? now_ms - c.animation_start_ms : 0);
 }
 
 }  // namespace
@@ -559,10 +536,10 @@ std::uint64_t Form::NextRedrawDeadline(std::uint64_t now_ms) const {
     if (t > now_ms && (best == 0 || t < best)) best = t;
   };
   for (const Control& c : m_controls) {
-    if (c.kind == ControlKind::PictureEx && c.visible && c.animate && c.picture &&
-        c.picture->frames.size() > 1) {
+    if (c.kind == ControlKind::PictureEx && c.visible && c.animate && c.shown_picture &&
+        c.shown_picture->frames.size() > 1) {
       std::uint64_t elapsed = now_ms >= c.animation_start_ms ? now_ms - c.animation_start_ms : 0;
-      std::uint64_t next = NextFrameChange(*c.picture, elapsed);
+      std::uint64_t next = NextFrameChange(*c.shown_picture, elapsed);
       if (next != UINT64_MAX) consider(c.animation_start_ms + next);
     }
   }

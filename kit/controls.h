@@ -17,29 +17,16 @@
 
 namespace tw {
 
-struct Control {
-  ControlKind kind = ControlKind::LabelEx;
-  std::string name;
-  Rect rect;
-  std::string parent;  // group box name, empty on the window
-  Looks looks;
-
-  std::string caption;
-  std::string content;  // EditboxEx
-  int minimum = 0, maximum = 100, position = 0;
-  bool checked = false;
-  Bytes picture_bytes;  // as written, kept unchanged
-  int fit_mode = 1;
-  bool animate = false;
-  bool visible = true;
-  bool disabled = false;
-
-  Handler on_click = nullptr;
-  Handler on_mouse_down = nullptr;
+// A unit of a loaded window. Its UnitTemplate members hold the unit as it is now: the row's
+// start values went in through the property setters, as every later write does.
+struct Control : UnitTemplate {
+  // The row's fixed members; the properties keep their defaults until the setters apply them.
+  explicit Control(const UnitTemplate& unit);
 
   // Derived and interaction state.
-  std::shared_ptr<const Picture> picture;  // picture_bytes as the box shows them (see FitMode)
-  std::uint64_t animation_start_ms = 0;    // when the picture became visible (frame 0)
+  Rect rect;                                     // at and size; units do not move
+  std::shared_ptr<const Picture> shown_picture;  // picture as the box shows it (see FitMode)
+  std::uint64_t animation_start_ms = 0;          // when the picture became visible (frame 0)
   bool hover = false;
   bool pressed = false;              // a button held down by the left button
   size_t caret = 0;                  // EditboxEx: byte offset into content, on a character boundary

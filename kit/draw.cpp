@@ -155,8 +155,8 @@ void DrawLabel(Canvas& canvas, const Control& c, bool glow) {
 }
 
 void DrawPictureBox(Canvas& canvas, const Control& c, std::uint64_t now_ms) {
-  if (!c.picture || c.picture->Empty()) return;
-  const Picture& picture = *c.picture;
+  if (!c.shown_picture || c.shown_picture->Empty()) return;
+  const Picture& picture = *c.shown_picture;
   size_t frame = 0;
   if (c.animate && picture.frames.size() > 1) {
     std::uint64_t elapsed = now_ms >= c.animation_start_ms ? now_ms - c.animation_start_ms : 0;

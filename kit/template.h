@@ -1,6 +1,6 @@
 // A window described as data: its size, its skinned frame and its units, each with kind, name,
 // place, size, group, initial properties, looks and bound events. The game writes one template
-// per window; the kit builds the window's controls from it.
+// per window, a table of rows; the kit builds the window's controls from it.
 #pragma once
 
 #include <cstdint>
@@ -53,29 +53,48 @@ struct Looks {
   bool word_wrap = false;
   std::uint32_t back_colour = 0;  // 0: transparent background
   int transparency = 255;         // 0..255, 255 opaque
+
+  bool operator==(const Looks&) const = default;
 };
 
+// One unit of a window, written as one row of the window's table. Every member has an
+// initialiser, so that a row names only what differs from the defaults.
+// Besides its name, kind, place, size, looks, group and events, which stay as written, a unit's
+// members are its properties (kit/property.h): building the window applies each start value
+// through the property's own setter, and the loaded control (Control, kit/controls.h) keeps its
+// current values in these same members.
 struct UnitTemplate {
-  ControlKind kind = ControlKind::LabelEx;
-  std::string name;
-  int x = 0, y = 0;  // window coordinates of the top-left corner
-  int width = 0, height = 0;
-  std::string parent;  // the group box the unit belongs to, empty when it lies on the window
+  struct Place {
+    int x = 0, y = 0;  // window coordinates of the top-left corner
+    bool operator==(const Place&) const = default;
+  };
+  struct Size {
+    int width = 0, height = 0;
+    bool operator==(const Size&) const = default;
+  };
 
-  // Initial properties.
-  std::string caption;
+  std::string name = {};
+  ControlKind kind = ControlKind::LabelEx;
+  Place at = {};
+  Size size = {};
+  std::string caption = {};
+  Looks looks = {};
+  // The group box the unit belongs to, empty when it lies on the window.
+  std::string parent = {};
+  std::string content = {};  // an edit box's text
   bool visible = true;
   bool disabled = false;
   bool checked = false;
   int minimum = 0, maximum = 100, position = 0;
-  Bytes picture;
-  int fit_mode = 1;
+  Bytes picture = {};  // as written, kept unchanged
+  int fit_mode = 1;    // 1: the picture is stretched to the box
   bool animate = false;
-  Looks looks;
 
   // Bound events.
   Handler on_click = nullptr;       // ButtonEx: left press and release over the same button
   Handler on_mouse_down = nullptr;  // LabelEx: left button going down over it
+
+  bool operator==(const UnitTemplate&) const = default;
 };
 
 struct WindowTemplate {

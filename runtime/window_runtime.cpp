@@ -523,22 +523,22 @@ std::shared_ptr<WindowTemplate> MessageBoxTemplate(std::string_view text, std::s
                                skin.message_text_max_width);
   const int lines = std::max(1, (text_width + inner - 1) / inner);
   label.looks.alignment = lines > 1 ? Alignment::MiddleLeft : Alignment::Centre;
-  label.x = skin.message_margin;
-  label.y = kTitleBarHeight + skin.message_text_top;
-  label.width = inner;
-  label.height = lines * skin.message_line_height + skin.message_text_padding;
+  label.at.x = skin.message_margin;
+  label.at.y = kTitleBarHeight + skin.message_text_top;
+  label.size.width = inner;
+  label.size.height = lines * skin.message_line_height + skin.message_text_padding;
   tpl->units.push_back(label);
   UnitTemplate ok;
   ok.kind = ControlKind::ButtonEx;
   ok.name = "确定";
   ok.caption = "确定";
-  ok.width = skin.message_button_width;
-  ok.height = skin.message_button_height;
+  ok.size.width = skin.message_button_width;
+  ok.size.height = skin.message_button_height;
   tpl->width = inner + 2 * skin.message_margin;
-  tpl->height =
-      label.y + label.height + skin.message_button_gap + ok.height + skin.message_button_bottom;
-  ok.x = (tpl->width - ok.width) / 2;
-  ok.y = tpl->height - ok.height - skin.message_button_bottom;
+  tpl->height = label.at.y + label.size.height + skin.message_button_gap + ok.size.height +
+                skin.message_button_bottom;
+  ok.at.x = (tpl->width - ok.size.width) / 2;
+  ok.at.y = tpl->height - ok.size.height - skin.message_button_bottom;
   ok.on_click = [] { CloseTopMessageBox(); };
   tpl->units.push_back(ok);
   return tpl;

@@ -65,7 +65,7 @@ WindowTemplate BattleWindowTemplate() {
   return {.name = BattleWindow, .width = 775, .height = 676,
           .background_picture = AssetBytes(assets::battle_background()),
           .background_mode = kStretchWithGradient,
-          .units = Units({
+          .units = {
     // The animations lie above the two figures, the value labels above their bars. The kit
     // draws group boxes below everything, so the buttons stay on top.
     {.name = "昵称", .kind = Kind::LabelEx, .at = {80, 80}, .size = {168, 48},
@@ -130,7 +130,7 @@ WindowTemplate BattleWindowTemplate() {
     // Holds the reward while it is granted; it lies beyond the window's right edge, never seen.
     {.name = "奖励经验", .kind = Kind::PlainLabel, .at = {960, 144}, .size = {48, 24},
      .visible = false},
-  }), .on_created = OnBattleCreated};
+  }, .on_created = OnBattleCreated};
   // clang-format on
 }
 

@@ -58,7 +58,7 @@ constexpr std::array<std::string_view, 19> kLevelNeeds = {
 WindowTemplate CreateRoleWindowTemplate() {
   // clang-format off
   return {.name = CreateRoleWindow, .width = 262, .height = 274, .title_text = "创建角色-Tarnwyld",
-          .units = Units({
+          .units = {
     {.name = "单选框EX1", .kind = Kind::RadiobuttonsEx, .at = {56, 112}, .size = {88, 24},
      .caption = "战士", .looks = kKitFont, .checked = true},
     {.name = "单选框EX2", .kind = Kind::RadiobuttonsEx, .at = {152, 112}, .size = {88, 24},
@@ -74,7 +74,7 @@ WindowTemplate CreateRoleWindowTemplate() {
      .looks = kKitFont},
     {.name = "按钮EX1", .kind = Kind::ButtonEx, .at = {79, 229}, .size = {104, 40},
      .caption = "进入游戏", .on_click = OnCreateRoleConfirmed},
-  })};
+  }};
   // clang-format on
 }
 

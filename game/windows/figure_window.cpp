@@ -24,7 +24,7 @@ constexpr const char* kRadioButtons[kFigureCount] = {"单选框EX1", "单选框E
 WindowTemplate FigureWindowTemplate() {
   // clang-format off
   return {.name = FigureWindow, .width = 528, .height = 382, .title_text = "新形象秀-Tarnwyld",
-          .units = Units({
+          .units = {
     {.name = "图片框EX1", .kind = Kind::PictureEx, .at = {48, 56}, .size = {128, 200},
      .picture = FigurePicture(0)},
     {.name = "图片框EX2", .kind = Kind::PictureEx, .at = {192, 56}, .size = {128, 200},
@@ -32,11 +32,11 @@ WindowTemplate FigureWindowTemplate() {
     {.name = "图片框EX3", .kind = Kind::PictureEx, .at = {336, 56}, .size = {128, 200},
      .picture = FigurePicture(2)},
     {.name = kRadioButtons[0], .kind = Kind::RadiobuttonsEx, .at = {72, 256}, .size = {104, 24},
-     .caption = kFigureNames[0], .looks = kKitFont},
+     .caption = std::string(kFigureNames[0]), .looks = kKitFont},
     {.name = kRadioButtons[1], .kind = Kind::RadiobuttonsEx, .at = {216, 256}, .size = {104, 24},
-     .caption = kFigureNames[1], .looks = kKitFont},
+     .caption = std::string(kFigureNames[1]), .looks = kKitFont},
     {.name = kRadioButtons[2], .kind = Kind::RadiobuttonsEx, .at = {352, 256}, .size = {104, 24},
-     .caption = kFigureNames[2], .looks = kKitFont},
+     .caption = std::string(kFigureNames[2]), .looks = kKitFont},
     {.name = "按钮EX1", .kind = Kind::ButtonEx, .at = {200, 312}, .size = {128, 40},
      .caption = "确定角色形象", .on_click = OnFigureConfirmed},
     {.name = "标签EX2", .kind = Kind::LabelEx, .at = {24, 328}, .size = {72, 32},
@@ -45,7 +45,7 @@ WindowTemplate FigureWindowTemplate() {
      .caption = "读取中", .looks = InColour(kWrapLeft, kRed)},
     {.name = "标签EX1", .kind = Kind::LabelEx, .at = {136, 352}, .size = {256, 24},
      .caption = "每次更换形象需要消耗5金钻", .looks = kWrapCentre},
-  }), .on_created = OnFigureWindowCreated};
+  }, .on_created = OnFigureWindowCreated};
   // clang-format on
 }
 

@@ -23,7 +23,7 @@ WindowTemplate HallWindowTemplate() {
   // clang-format off
   return {.name = HallWindow, .width = 951, .height = 647, .title_text = "Tarnwyld",
           .background_picture = AssetBytes(assets::hall_background()), .background_mode = kStretch,
-          .units = Units({
+          .units = {
     // The skin unit: the frame itself, whose settings are the window's. Listed first so that it
     // lies under every other unit and never takes a press meant for one of them.
     {.name = "窗口EX1", .kind = Kind::WindowEx, .at = {0, 0}, .size = {951, 647}},
@@ -196,7 +196,7 @@ WindowTemplate HallWindowTemplate() {
     // Our signature in the bottom-right corner; the window's edges cut it off on purpose.
     {.name = "标签EX13", .kind = Kind::LabelEx, .at = {800, 620}, .size = {160, 32},
      .caption = "Tarnwyld 1.0", .looks = kWrapCentre},
-  }), .on_created = OnHallCreated};
+  }, .on_created = OnHallCreated};
   // clang-format on
 }
 

@@ -22,7 +22,7 @@ WindowTemplate StartWindowTemplate() {
   return {.name = StartWindow, .width = 525, .height = 424, .title_text = "Tarnwyld",
           .background_picture = AssetBytes(assets::start_background()),
           .background_mode = kStretchWithGradient,
-          .units = Units({
+          .units = {
     {.name = "分组框EX1", .kind = Kind::MinutesboxEx, .at = {50, 48}, .size = {424, 264},
      .caption = "最新消息", .looks = kKitFont},
     {.name = "最新消息", .kind = Kind::LabelEx, .at = {64, 80}, .size = {392, 208},
@@ -33,7 +33,7 @@ WindowTemplate StartWindowTemplate() {
      .caption = "关于游戏"},
     {.name = "按钮EX3", .kind = Kind::ButtonEx, .at = {320, 368}, .size = {104, 40},
      .caption = "更新游戏"},
-  })};
+  }};
   // clang-format on
 }
 

@@ -1,13 +1,9 @@
-// A window's units written as the rows of one table: name, kind, place, size, caption and looks,
-// then the group, the rest of the initial state and the handler. Rows name their alignment,
-// colour and shared looks; Units turns them into the kit's unit templates.
+// The named values a window's rows (UnitTemplate, kit/template.h) are written with: the kinds,
+// the caption colours, the background modes and the looks windows share.
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <span>
-#include <string_view>
-#include <vector>
 
 #include "kit/template.h"
 
@@ -47,37 +43,6 @@ constexpr Looks InColour(Looks looks, std::uint32_t colour) {
   looks.colour = colour;
   return looks;
 }
-
-// Every member has an initialiser, so that a row names only what differs from the defaults
-// without the compiler asking for the rest.
-struct UnitRow {
-  struct Place {
-    int x = 0, y = 0;  // window coordinates of the top-left corner
-  };
-  struct Size {
-    int width = 0, height = 0;
-  };
-
-  std::string_view name = {};
-  Kind kind = Kind::LabelEx;
-  Place at = {};
-  Size size = {};
-  std::string_view caption = {};
-  Looks looks = {};
-  // The group box the unit belongs to, empty when it lies on the window.
-  std::string_view parent = {};
-  bool visible = true;
-  bool disabled = false;
-  bool checked = false;
-  int maximum = 100, position = 0;  // bars; the minimum is always 0
-  Bytes picture = {};               // stretched to the box
-  bool animate = false;
-  Handler on_click = nullptr;
-  Handler on_mouse_down = nullptr;
-};
-
-// The kit's unit templates for the rows, in the same (drawing) order.
-std::vector<UnitTemplate> Units(std::initializer_list<UnitRow> rows);
 
 // A picture built into the executable, copied into a template.
 Bytes AssetBytes(std::span<const std::uint8_t> asset);

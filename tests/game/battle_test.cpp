@@ -230,8 +230,8 @@ TEST(BattleSetupTest, MonsterPictureComesFromTheUrlInItsFile) {
               Bytes(png.begin(), png.end()));
     const Control* monster = FindForm(BattleWindow)->Find("怪物");
     ASSERT_NE(monster, nullptr);
-    ASSERT_TRUE(monster->picture);
-    EXPECT_FALSE(monster->picture->Empty());
+    ASSERT_TRUE(monster->shown_picture);
+    EXPECT_FALSE(monster->shown_picture->Empty());
     b.h.CloseByTitleBar(BattleWindow);
   });
   // Every battle asks for the picture again.

@@ -213,7 +213,7 @@ TEST_F(RolePanelTest, NewRoleFillsEveryLabelBothBarsAndTheAvatar) {
     EXPECT_EQ(PictureOf(HallWindow, "头像"), AsPictureBytes(avatar_png));
     const Control* avatar = FindForm(HallWindow)->Find("头像");
     ASSERT_NE(avatar, nullptr);
-    EXPECT_TRUE(avatar->picture && !avatar->picture->Empty());
+    EXPECT_TRUE(avatar->shown_picture && !avatar->shown_picture->Empty());
     EXPECT_EQ(PlayerQqNumber, "12345");
   });
   h->Run(ProgramMain);
@@ -299,7 +299,7 @@ TEST_F(RolePanelTest, FailedRequestLeavesTheHallOpenWithoutAvatar) {
   h->Then([this] {
     EXPECT_TRUE(IsWindowShown(HallWindow));
     EXPECT_EQ(PictureOf(HallWindow, "头像"), AsPictureBytes("nope"));
-    EXPECT_FALSE(FindForm(HallWindow)->Find("头像")->picture);
+    EXPECT_FALSE(FindForm(HallWindow)->Find("头像")->shown_picture);
     EXPECT_EQ(h->Caption(HallWindow, "攻击"), "15");
   });
   h->Run(ProgramMain);
@@ -320,7 +320,7 @@ TEST_F(RolePanelTest, SecondRequestThatBreaksOffClearsTheAvatar) {
     RefreshExperience();
     EXPECT_EQ(h->Caption(HallWindow, "等级"), "2");
     EXPECT_TRUE(PictureOf(HallWindow, "头像").empty());
-    EXPECT_FALSE(FindForm(HallWindow)->Find("头像")->picture);
+    EXPECT_FALSE(FindForm(HallWindow)->Find("头像")->shown_picture);
   });
   h->Run(ProgramMain);
   EXPECT_EQ(server.Requests().size(), 2u);
@@ -506,7 +506,7 @@ TEST_F(MapPanelTest, ShowsTheMapFromItsContentFiles) {
     h->Then([&] {
       EXPECT_EQ(h->Caption(HallWindow, "地图名"), "新手村");
       EXPECT_EQ(PictureOf(HallWindow, "地图"), c.picture ? AsPictureBytes(map_jpg) : Bytes{});
-      EXPECT_EQ(FindForm(HallWindow)->Find("地图")->picture != nullptr, c.picture);
+      EXPECT_EQ(FindForm(HallWindow)->Find("地图")->shown_picture != nullptr, c.picture);
       EXPECT_EQ(h->Caption(HallWindow, "NPC"), c.map_file ? "村长" : "");
       EXPECT_EQ(h->Caption(HallWindow, "怪物1"), c.map_file ? "史莱姆" : "");
       EXPECT_EQ(h->Caption(HallWindow, "怪物2"), c.map_file ? "野狼" : "");

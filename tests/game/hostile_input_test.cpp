@@ -383,7 +383,7 @@ class HostileInputTest : public ::testing::Test {
   static bool HasPicture(WindowId window, std::string_view box) {
     const Form* form = FindForm(window);
     const Control* control = form ? form->Find(box) : nullptr;
-    return control != nullptr && control->picture != nullptr;
+    return control != nullptr && control->shown_picture != nullptr;
   }
 
   std::string avatar_png = PictureFixture("alpha.png");

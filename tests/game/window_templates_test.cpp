@@ -1,5 +1,6 @@
 // The five window templates hold together: names are unique, a unit of a group lies inside the
-// group's frame, and exactly the events the game handles are bound, each to its own handler.
+// group's frame, exactly the events the game handles are bound, each to its own handler, and
+// every start value a row gives is one its kind has.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "game/windows/windows.h"
+#include "kit/controls.h"
 
 namespace tw {
 namespace {
@@ -79,15 +81,30 @@ TEST(WindowTemplatesTest, EveryWindowHoldsTogether) {
       const UnitTemplate* group = Find(*t, u.parent);
       ASSERT_NE(group, nullptr) << u.name << " in " << u.parent;
       EXPECT_EQ(group->kind, ControlKind::MinutesboxEx) << u.parent;
-      EXPECT_GE(u.x, group->x) << u.name;
-      EXPECT_GE(u.y, group->y) << u.name;
-      EXPECT_LE(u.x + u.width, group->x + group->width) << u.name;
-      EXPECT_LE(u.y + u.height, group->y + group->height) << u.name;
+      EXPECT_GE(u.at.x, group->at.x) << u.name;
+      EXPECT_GE(u.at.y, group->at.y) << u.name;
+      EXPECT_LE(u.at.x + u.size.width, group->at.x + group->size.width) << u.name;
+      EXPECT_LE(u.at.y + u.size.height, group->at.y + group->size.height) << u.name;
     }
     std::vector<Binding> want = expected.events;
     std::sort(bound.begin(), bound.end());
     std::sort(want.begin(), want.end());
     EXPECT_TRUE(bound == want) << "events bound other than specified";
+  }
+}
+
+// The kit applies a row's start values through the property setters, and a kind takes only the
+// properties it has: a value given to another kind would be lost. Built, each control still
+// holds exactly its row.
+TEST(WindowTemplatesTest, EveryStartValueReachesItsControl) {
+  for (const WindowTemplate& t : GameWindowTemplates()) {
+    SCOPED_TRACE(t.name);
+    const Form form(t);
+    ASSERT_EQ(form.Controls().size(), t.units.size());
+    for (size_t i = 0; i < t.units.size(); ++i) {
+      const UnitTemplate& built = form.Controls()[i];
+      EXPECT_TRUE(built == t.units[i]) << t.units[i].name;
+    }
   }
 }
 

@@ -60,15 +60,11 @@ bool SameArea(const Canvas& a, const Canvas& b, Rect area) {
 }
 
 UnitTemplate Unit(ControlKind kind, std::string name, Rect rect, std::string caption = {}) {
-  UnitTemplate unit;
-  unit.kind = kind;
-  unit.name = std::move(name);
-  unit.x = rect.x;
-  unit.y = rect.y;
-  unit.width = rect.w;
-  unit.height = rect.h;
-  unit.caption = std::move(caption);
-  return unit;
+  return {.name = std::move(name),
+          .kind = kind,
+          .at = {rect.x, rect.y},
+          .size = {rect.w, rect.h},
+          .caption = std::move(caption)};
 }
 
 Bytes ReadBytes(const std::string& path) {

@@ -500,15 +500,14 @@ TEST(PictureBoxTest, BoxesShareWhatTheyShowAlike) {
                {"c", {20, 0, 8, 6}, &other},
                {"d", {30, 0, 4, 4}, &jpeg}};
   for (const auto& u : units) {
-    UnitTemplate unit;
-    unit.kind = ControlKind::PictureEx;
-    unit.name = u.name;
-    unit.x = u.rect.x, unit.y = u.rect.y, unit.width = u.rect.w, unit.height = u.rect.h;
-    unit.picture = *u.bytes;
-    tpl.units.push_back(unit);
+    tpl.units.push_back({.name = u.name,
+                         .kind = ControlKind::PictureEx,
+                         .at = {u.rect.x, u.rect.y},
+                         .size = {u.rect.w, u.rect.h},
+                         .picture = *u.bytes});
   }
   Form form(tpl);
-  const auto shown = [&](const char* name) { return form.Find(name)->picture; };
+  const auto shown = [&](const char* name) { return form.Find(name)->shown_picture; };
   ASSERT_TRUE(shown("a") && shown("c") && shown("d"));
   EXPECT_EQ(shown("a"), shown("b"));
   EXPECT_NE(shown("a"), shown("c"));

@@ -9,14 +9,7 @@
 namespace tw {
 
 inline UnitTemplate Unit(ControlKind kind, std::string name, int x, int y, int w, int h) {
-  UnitTemplate u;
-  u.kind = kind;
-  u.name = std::move(name);
-  u.x = x;
-  u.y = y;
-  u.width = w;
-  u.height = h;
-  return u;
+  return {.name = std::move(name), .kind = kind, .at = {x, y}, .size = {w, h}};
 }
 
 }  // namespace tw
