@@ -160,17 +160,36 @@ class SdlBackend final : public Backend {
   }
 
   void RaiseWindow(int window) override {
-    if (SDL_Window* w = Find(window)) SDL_RaiseWindow(w);
+    SDL_Window* w = Find(window);
+    if (!w) return;
+    if (m_x11) {
+      X11ActivateWindow(w, m_input_time, m_window_manager, SDL_GetKeyboardFocus() != nullptr);
+    } else {
+      SDL_RaiseWindow(w);
+    }
   }
   void MinimiseWindow(int window) override {
     if (SDL_Window* w = Find(window)) SDL_MinimizeWindow(w);
   }
   void RestoreWindow(int window) override {
-    if (SDL_Window* w = Find(window)) SDL_RestoreWindow(w);
+    SDL_Window* w = Find(window);
+    if (!w) return;
+    SDL_RestoreWindow(w);
+    // SDL asks for the focus as RaiseWindow would have without the player's time.
+    if (m_x11) RaiseWindow(window);
   }
   bool IsMinimised(int window) override {
     SDL_Window* w = Find(window);
     return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED) != 0;
+  }
+  void SetModalFor(int window, int owner) override {
+    SDL_Window* w = Find(window);
+    if (!w) return;
+    if (m_x11) {
+      X11MarkModal(w, Find(owner));
+    } else if (SDL_Window* o = Find(owner)) {
+      SDL_SetWindowModalFor(w, o);
+    }
   }
   void SetDragArea(int window, Rect area) override {
     if (Find(window)) m_drag_areas[window] = area;
@@ -249,6 +268,9 @@ class SdlBackend final : public Backend {
   static int KeepPointerMessages(void* data, SDL_Event* event) {
     if (event->type != SDL_SYSWMEVENT) return 1;
     if (!event->syswm.msg) return 0;
+    // The time of the player's last input, for asking the window manager to activate a window.
+    unsigned long time = 0;
+    if (X11InputTime(*event->syswm.msg, time)) static_cast<SdlBackend*>(data)->m_input_time = time;
     X11Pointer pointer;
     if (X11PointerEvent(*event->syswm.msg, pointer)) return 1;
     unsigned long serial = 0;
@@ -354,6 +376,9 @@ class SdlBackend final : public Backend {
           case SDL_WINDOWEVENT_LEAVE:
             event.type = Type::MouseLeave;
             return true;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            event.type = Type::FocusGained;
+            return true;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_RESTORED:
@@ -428,6 +453,7 @@ class SdlBackend final : public Backend {
   bool m_pointer_known = false;
   X11Pointer m_pointer;
   std::deque<std::pair<unsigned long, X11Pointer>> m_device_pointers;
+  unsigned long m_input_time = 0;  // X time of the latest press or key
 };
 
 }  // namespace

@@ -8,21 +8,7 @@ start_xvfb
 [[ $managed == 1 ]] && start_window_manager
 make_run_dir
 start_fake_web
-# A role that exists already, so the start window leads straight to the hall.
-"$py" - "$run_dir" <<'PY'
-import sys
-files = {
-    "csh.tnw": "[初始化]|完成=2333|",
-    "js.tnw": "[个人信息]|职业=战士|QQ=12345|角色名=勇者abc|等级=1|[军衔]|阶级=一星少尉|"
-              "[地图]|位置=新手村|[属性]|总血量=120|当前血量=120|总魔法=50|当前魔法=50|攻击=15|"
-              "防御=15|当前经验=0|[进度]|主线=1|[形象]|当前形象=超级赛亚人|",
-    "hb.tnw": "[货币]|金钻=5|银币=100|",
-    "jn.tnw": "[当前技能]|技能1=重斩|技能2=格挡|技能3=雷霆一击|技能4=死亡秒杀|",
-    "dj.tnw": "[升级所需经验]|1=50|2=150|",
-}
-for name, text in files.items():
-    open(sys.argv[1] + "/" + name, "wb").write(text.replace("|", "\r\n").encode("gbk"))
-PY
+make_existing_role
 saves=$(cat "$run_dir"/*.tnw | md5sum)
 start_game
 
