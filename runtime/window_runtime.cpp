@@ -636,7 +636,7 @@ void FatalError(std::string_view message) {
 // ---- Windows ------------------------------------------------------------------------------------
 
 bool LoadWindow(WindowId window, WindowId parent, bool modal) {
-  (void)parent;  // every window is centred on the screen and has no owner
+  (void)parent;  // every window is centred on the screen; a modal one belongs to its opener
   if (LoadedWindow* loaded = FindLoaded(window)) {
     BringForward(*loaded);
     return true;

@@ -115,6 +115,7 @@ bool HeadlessBackend::WaitEvent(InputEvent& event, std::int64_t timeout_ms) {
         m_now = std::max(m_now, next.at);
         event = std::move(m_queue.front().event);
         m_queue.erase(m_queue.begin());
+        if (event.type == InputEvent::Type::FocusGained) m_focused = event.window;
         return true;
       }
     }

@@ -49,8 +49,8 @@ class HeadlessBackend : public Backend {
   std::function<bool()> on_idle;
 
   const WindowRecord* Window(int window) const;
-  // The window last brought forward with the keyboard focus (0: none yet). A test that plays
-  // a window manager giving the focus elsewhere posts a FocusGained event.
+  // The window with the keyboard focus: the one last brought forward, or given the focus by a
+  // FocusGained event (a test playing a window manager posts one). 0: none.
   int Focused() const { return m_focused; }
   // Off by default: the runtime then draws only when a test asks. On, it draws and presents
   // every change as on a real screen, and Screen shows what the presents put together.
