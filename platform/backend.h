@@ -25,6 +25,7 @@ struct InputEvent {
     TextInput,
     CloseRequest,  // the window manager asks to close the window
     Expose,        // the window needs presenting again
+    FocusGained,   // the window took the keyboard focus (a window manager may have given it)
     Quit,          // the display is going away; the runtime closes every window
   };
   Type type = Type::None;
@@ -55,10 +56,15 @@ class Backend {
   virtual bool Present(int window, const Canvas& canvas, std::span<const Rect> rects,
                        std::string& error) = 0;
   virtual void MoveWindowBy(int window, int dx, int dy) = 0;
+  // Brings the window to the front with the keyboard focus.
   virtual void RaiseWindow(int window) = 0;
   virtual void MinimiseWindow(int window) = 0;
   virtual void RestoreWindow(int window) = 0;
   virtual bool IsMinimised(int window) = 0;
+  // Before the window is first shown: it is a dialog modal for `owner`, or for every window of
+  // the program when owner is 0, so that a window manager keeps it above them and gives it the
+  // focus they are offered.
+  virtual void SetModalFor(int window, int owner) = 0;
   // The part of the window, in window coordinates, that drags it (its title bar without the
   // buttons); empty while the window takes no input. Where a window manager runs, it moves the
   // window from there; elsewhere the presses reach the kit, which drags the window itself.

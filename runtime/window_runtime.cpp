@@ -172,33 +172,59 @@ bool TakesInput(const LoadedWindow& window) {
   return window.enabled && !window.closing && window.shown && !AnyMessageBoxAbove(window);
 }
 
-void Destroy(std::uint64_t serial) {
-  auto& windows = State().windows;
-  auto it = std::find_if(windows.begin(), windows.end(),
-                         [&](const auto& w) { return w->serial == serial; });
-  if (it == windows.end()) return;
-  std::unique_ptr<LoadedWindow> window = std::move(*it);
-  windows.erase(it);
-  Display().CloseWindow(window->handle);
-}
-
 void Activate(const LoadedWindow& window) {
   auto& order = State().activations;
   std::erase(order, window.serial);
   order.push_back(window.serial);
 }
 
-// Tells every form whether it is the active window: of those that take input, the one last
-// shown or pressed, so closing a message box or a modal window hands the title back to the
-// window the player came from. A change marks the form for redrawing.
-void MarkActiveWindow() {
+// The window the player works in: of those that take input, the one last activated (shown,
+// pressed, loaded again or focused by a window manager), so closing a message box or a modal
+// window hands the part back to the window the player came from. nullptr when none takes input.
+LoadedWindow* ActiveWindow() {
   auto& order = State().activations;
   std::erase_if(order, [](std::uint64_t serial) { return !FindBySerial(serial); });
-  const LoadedWindow* active = nullptr;
-  for (auto it = order.rbegin(); it != order.rend() && !active; ++it) {
-    const LoadedWindow* w = FindBySerial(*it);
-    if (w->shown && TakesInput(*w)) active = w;
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    LoadedWindow* w = FindBySerial(*it);
+    if (w->shown && TakesInput(*w)) return w;
   }
+  return nullptr;
+}
+
+// Gives the keyboard to the active window, as closing the window that had it leaves the
+// keyboard with no window of the game, or with one that takes no input.
+void HandBackFocus() {
+  if (LoadedWindow* active = ActiveWindow()) Display().RaiseWindow(active->handle);
+}
+
+// hand_back: when the window was the active one, the next active one takes the keyboard.
+void Destroy(std::uint64_t serial, bool hand_back = true) {
+  auto& windows = State().windows;
+  auto it = std::find_if(windows.begin(), windows.end(),
+                         [&](const auto& w) { return w->serial == serial; });
+  if (it == windows.end()) return;
+  hand_back = hand_back && ActiveWindow() == it->get();
+  std::unique_ptr<LoadedWindow> window = std::move(*it);
+  windows.erase(it);
+  Display().CloseWindow(window->handle);
+  if (hand_back) HandBackFocus();
+}
+
+// Activates the window and brings it forward with the keyboard: restored when minimised.
+void BringForward(LoadedWindow& window) {
+  Activate(window);
+  Backend& display = Display();
+  if (display.IsMinimised(window.handle)) {
+    display.RestoreWindow(window.handle);
+  } else {
+    display.RaiseWindow(window.handle);
+  }
+}
+
+// Tells every form whether it is the active window; its title bar shows it. A change marks the
+// form for redrawing.
+void MarkActiveWindow() {
+  const LoadedWindow* active = ActiveWindow();
   for (auto& w : State().windows) w->form->SetActive(w.get() == active);
 }
 
@@ -308,19 +334,20 @@ void Execute(const FormAction& action, LoadedWindow& window) {
   }
 }
 
-// Brings forward the newest window that takes input: the open message box or modal window.
+// Brings forward the newest window that takes input (the open message box or modal window),
+// with the keyboard, restored when minimised.
 void RaiseTopInputWindow() {
   auto& windows = State().windows;
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     if (TakesInput(**it)) {
-      Display().RaiseWindow((*it)->handle);
+      BringForward(**it);
       return;
     }
   }
 }
 
 void CloseAllWindows() {
-  while (!State().windows.empty()) Destroy(State().windows.back()->serial);
+  while (!State().windows.empty()) Destroy(State().windows.back()->serial, false);
 }
 
 void HandleEvent(const InputEvent& event, bool in_delay) {
@@ -353,17 +380,22 @@ void HandleEvent(const InputEvent& event, bool in_delay) {
       break;
   }
   if (!TakesInput(*window)) {
-    // A press on a window behind a modal one brings the modal one forward, as a window manager
-    // may just have raised the window that was pressed.
-    if (event.type == Type::MouseDown) RaiseTopInputWindow();
+    // A window behind a modal one that is pressed or given the focus (a window manager may
+    // just have raised it) brings the modal one forward in its place.
+    if (event.type == Type::MouseDown || event.type == Type::FocusGained) RaiseTopInputWindow();
     return;
   }
   // Deep inside nested waits a press starts nothing more; a message box's button always works.
   form.HoldPresses(!window->message_box && State().nested_waits >= kMaxNestedWaits);
   FormAction action;
   switch (event.type) {
-    case Type::MouseDown:
+    case Type::FocusGained:
+      // A window manager decides which window has the keyboard; the title bar follows it.
       Activate(*window);
+      return;
+    case Type::MouseDown:
+      // Where no window manager raises the window pressed, the game does.
+      if (ActiveWindow() != window) BringForward(*window);
       action = form.MouseDown(event.x, event.y, event.button, event.screen_x, event.screen_y, now);
       break;
     case Type::MouseUp:
@@ -434,6 +466,7 @@ void RunModalFor(std::uint64_t serial) {
       w->enabled = enabled;
     }
   }
+  HandBackFocus();
 }
 
 void Show(LoadedWindow& window) {
@@ -447,6 +480,12 @@ void Show(LoadedWindow& window) {
   display.ShowWindow(window.handle);
   display.RaiseWindow(window.handle);
   if (display.DrawsContinuously() && g_present_hook) g_present_hook();
+}
+
+// Shows a window that blocks others: modal for `owner`, or for every window when it is null.
+void ShowModal(LoadedWindow& window, const LoadedWindow* owner) {
+  Display().SetModalFor(window.handle, owner ? owner->handle : 0);
+  Show(window);
 }
 
 // Opens the window on the display; nullptr with the display's reason when it refuses.
@@ -629,7 +668,7 @@ void ShowFatalBox(std::string_view message) {
   LoadedWindow* box = Open(*tpl, tpl, true, error);
   if (!box) return;
   const std::uint64_t serial = box->serial;
-  Show(*box);
+  ShowModal(*box, nullptr);
   while (FindBySerial(serial)) DispatchOnce(-1, false);
 }
 
@@ -645,14 +684,9 @@ void FatalError(std::string_view message) {
 // ---- Windows ------------------------------------------------------------------------------------
 
 bool LoadWindow(WindowId window, WindowId parent, bool modal) {
-  (void)parent;  // every window is centred on the screen and has no owner
+  (void)parent;  // every window is centred on the screen; a modal one belongs to its opener
   if (LoadedWindow* loaded = FindLoaded(window)) {
-    Backend& display = Display();
-    if (display.IsMinimised(loaded->handle)) {
-      display.RestoreWindow(loaded->handle);
-    } else {
-      display.RaiseWindow(loaded->handle);
-    }
+    BringForward(*loaded);
     return true;
   }
   const WindowTemplate* tpl = FindTemplate(window);
@@ -664,8 +698,13 @@ bool LoadWindow(WindowId window, WindowId parent, bool modal) {
   if (tpl->on_created) tpl->on_created();
   LoadedWindow* still = FindBySerial(serial);
   if (!still) return true;
-  Show(*still);
-  if (modal) RunModalFor(serial);
+  if (!modal) {
+    Show(*still);
+    return true;
+  }
+  // Modal for the window the player was working in, the one that opened it.
+  ShowModal(*still, ActiveWindow());
+  RunModalFor(serial);
   return true;
 }
 
@@ -763,7 +802,7 @@ int ShowMessageBox(std::string_view text, int flags, std::string_view title) {
   for (auto& w : State().windows) {
     if (w->serial != serial) w->form->CancelInput();
   }
-  Show(box);
+  ShowModal(box, nullptr);
   while (FindBySerial(serial)) DispatchOnce(-1, false);
   return 1;
 }

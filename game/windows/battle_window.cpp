@@ -65,6 +65,8 @@ WindowTemplate BattleWindowTemplate() {
   return {.name = BattleWindow, .width = 775, .height = 676,
           .background_picture = AssetBytes(assets::battle_background()),
           .background_mode = kStretchWithGradient,
+          // Minimised, the battle would leave the hall disabled with nothing to press.
+          .minimise_button = false,
           .units = {
     // The animations lie above the two figures, the value labels above their bars. The kit
     // draws group boxes below everything, so the buttons stay on top.

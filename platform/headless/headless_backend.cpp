@@ -27,6 +27,7 @@ void HeadlessBackend::ShowWindow(int window) {
 
 void HeadlessBackend::CloseWindow(int window) {
   m_windows.erase(window);
+  if (m_focused == window) m_focused = 0;
   m_screens.erase(window);
   // Input still queued for a window that is gone has nowhere to go.
   std::erase_if(m_queue, [&](const Timed& t) { return t.event.window == window; });
@@ -75,7 +76,10 @@ void HeadlessBackend::SetDragArea(int window, Rect area) {
 }
 
 void HeadlessBackend::RaiseWindow(int window) {
-  if (auto it = m_windows.find(window); it != m_windows.end()) ++it->second.raised;
+  auto it = m_windows.find(window);
+  if (it == m_windows.end()) return;
+  ++it->second.raised;
+  m_focused = window;
 }
 
 void HeadlessBackend::MinimiseWindow(int window) {
@@ -83,7 +87,17 @@ void HeadlessBackend::MinimiseWindow(int window) {
 }
 
 void HeadlessBackend::RestoreWindow(int window) {
-  if (auto it = m_windows.find(window); it != m_windows.end()) it->second.minimised = false;
+  auto it = m_windows.find(window);
+  if (it == m_windows.end()) return;
+  it->second.minimised = false;
+  m_focused = window;
+}
+
+void HeadlessBackend::SetModalFor(int window, int owner) {
+  if (auto it = m_windows.find(window); it != m_windows.end()) {
+    it->second.modal = true;
+    it->second.owner = owner;
+  }
 }
 
 bool HeadlessBackend::IsMinimised(int window) {
@@ -108,6 +122,7 @@ bool HeadlessBackend::WaitEvent(InputEvent& event, std::int64_t timeout_ms) {
         m_now = std::max(m_now, next.at);
         event = std::move(m_queue.front().event);
         m_queue.pop_front();
+        if (event.type == InputEvent::Type::FocusGained) m_focused = event.window;
         return true;
       }
     }

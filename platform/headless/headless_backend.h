@@ -21,6 +21,8 @@ class HeadlessBackend : public Backend {
     bool shown = false;
     bool minimised = false;
     int raised = 0;  // how often it was brought to the front
+    bool modal = false;
+    int owner = 0;                   // the window it is modal for; 0: every window
     std::vector<Rect> last_present;  // the parts the last present showed, empty: all of it
     Rect drag_area;
   };
@@ -36,6 +38,7 @@ class HeadlessBackend : public Backend {
   void MinimiseWindow(int window) override;
   void RestoreWindow(int window) override;
   bool IsMinimised(int window) override;
+  void SetModalFor(int window, int owner) override;
   void SetDragArea(int window, Rect area) override;
   bool WaitEvent(InputEvent& event, std::int64_t timeout_ms) override;
   bool DrawsContinuously() const override { return m_draws_continuously; }
@@ -48,6 +51,9 @@ class HeadlessBackend : public Backend {
   std::function<bool()> on_idle;
 
   const WindowRecord* Window(int window) const;
+  // The window with the keyboard focus: the one last brought forward, or given the focus by a
+  // FocusGained event (a test playing a window manager posts one). 0: none.
+  int Focused() const { return m_focused; }
   // Off by default: the runtime then draws only when a test asks. On, it draws and presents
   // every change as on a real screen, and Screen shows what the presents put together.
   void SetDrawsContinuously(bool on) { m_draws_continuously = on; }
@@ -71,6 +77,7 @@ class HeadlessBackend : public Backend {
   std::deque<Timed> m_queue;
   std::map<int, WindowRecord> m_windows;
   int m_next_window = 1;
+  int m_focused = 0;
   bool m_draws_continuously = false;
   std::map<int, Canvas> m_screens;
   std::string m_refusal;

@@ -184,17 +184,36 @@ class SdlBackend final : public Backend {
   }
 
   void RaiseWindow(int window) override {
-    if (SDL_Window* w = Find(window)) SDL_RaiseWindow(w);
+    SDL_Window* w = Find(window);
+    if (!w) return;
+    if (m_x11) {
+      X11ActivateWindow(w, m_input_time, m_window_manager, SDL_GetKeyboardFocus() != nullptr);
+    } else {
+      SDL_RaiseWindow(w);
+    }
   }
   void MinimiseWindow(int window) override {
     if (SDL_Window* w = Find(window)) SDL_MinimizeWindow(w);
   }
   void RestoreWindow(int window) override {
-    if (SDL_Window* w = Find(window)) SDL_RestoreWindow(w);
+    SDL_Window* w = Find(window);
+    if (!w) return;
+    SDL_RestoreWindow(w);
+    // SDL asks for the focus as RaiseWindow would have without the player's time.
+    if (m_x11) RaiseWindow(window);
   }
   bool IsMinimised(int window) override {
     SDL_Window* w = Find(window);
     return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED) != 0;
+  }
+  void SetModalFor(int window, int owner) override {
+    SDL_Window* w = Find(window);
+    if (!w) return;
+    if (m_x11) {
+      X11MarkModal(w, Find(owner));
+    } else if (SDL_Window* o = Find(owner)) {
+      SDL_SetWindowModalFor(w, o);
+    }
   }
   void SetDragArea(int window, Rect area) override {
     if (Find(window)) m_drag_areas[window] = area;
@@ -304,6 +323,9 @@ class SdlBackend final : public Backend {
     auto* self = static_cast<SdlBackend*>(data);
     self->m_handled_pointer.reset();
     if (!event->syswm.msg) return 0;
+    // The time of the player's last input, for asking the window manager to activate a window.
+    unsigned long time = 0;
+    if (X11InputTime(*event->syswm.msg, time)) self->m_input_time = time;
     X11Pointer pointer;
     if (X11PointerEvent(*event->syswm.msg, pointer)) {
       self->m_handled_pointer = pointer;
@@ -429,6 +451,9 @@ class SdlBackend final : public Backend {
           case SDL_WINDOWEVENT_LEAVE:
             event.type = Type::MouseLeave;
             return true;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            event.type = Type::FocusGained;
+            return true;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_RESTORED:
@@ -506,6 +531,7 @@ class SdlBackend final : public Backend {
   // The X pointer event SDL is handling, seen just before it runs the hit test for it.
   std::optional<X11Pointer> m_handled_pointer;
   SDL_Surface* m_icon = nullptr;  // every new window's icon
+  unsigned long m_input_time = 0;  // X time of the latest press or key
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 
 #include <poll.h>
@@ -29,6 +31,8 @@ XErrorHandler g_previous = nullptr;
 
 int IgnoreVanishedWindows(Display* display, XErrorEvent* event) {
   if (event->error_code == BadWindow) return 0;
+  // The focus given to a window that a window manager has just minimised.
+  if (event->error_code == BadMatch && event->request_code == X_SetInputFocus) return 0;
   return g_previous ? g_previous(display, event) : 0;
 }
 
@@ -185,6 +189,78 @@ bool X11ReadDevicePointer(const SDL_SysWMmsg& message, X11Pointer& pointer,
 
 bool X11DevicePointerSerial(const SDL_SysWMmsg& message, unsigned long& serial) {
   return message.subsystem == SDL_SYSWM_X11 && DevicePointerCookie(message.msg.x11.event, serial);
+}
+
+bool X11InputTime(const SDL_SysWMmsg& message, unsigned long& time) {
+  if (message.subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& event = message.msg.x11.event;
+  switch (event.type) {
+    case ButtonPress:
+    case ButtonRelease:
+      time = event.xbutton.time;
+      return true;
+    case KeyPress:
+    case KeyRelease:
+      time = event.xkey.time;
+      return true;
+    default:
+      break;
+  }
+  unsigned long serial = 0;
+  if (!DevicePointerCookie(event, serial) || event.xcookie.evtype == XI_Motion) return false;
+  const auto* device = static_cast<const XIDeviceEvent*>(event.xcookie.data);
+  if (!device) return false;
+  time = device->time;
+  return true;
+}
+
+void X11MarkModal(SDL_Window* window, SDL_Window* owner) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  const Window xwindow = info.info.x11.window;
+  // Transient for the root window: for every window of the program's group (SDL puts all of
+  // its windows in one).
+  const unsigned long owner_window = owner ? X11WindowId(owner) : 0;
+  XSetTransientForHint(display, xwindow, owner_window ? owner_window : DefaultRootWindow(display));
+  const Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  XChangeProperty(display, xwindow, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&dialog), 1);
+  // The manager reads the state as it maps the window; SDL has set it already.
+  const Atom modal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
+  XChangeProperty(display, xwindow, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                  PropModeAppend, reinterpret_cast<const unsigned char*>(&modal), 1);
+  XFlush(display);
+}
+
+void X11ActivateWindow(SDL_Window* window, unsigned long time, bool window_manager,
+                       bool focus_ours) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  const Window xwindow = info.info.x11.window;
+  XRaiseWindow(display, xwindow);
+  if (window_manager) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = xwindow;
+    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // asked by a normal application
+    event.xclient.data.l[1] = static_cast<long>(time);
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  }
+  XWindowAttributes attributes;
+  if ((!window_manager || focus_ours) && XGetWindowAttributes(display, xwindow, &attributes) &&
+      attributes.map_state == IsViewable) {
+    // The current time: a focus change the manager made since the player's input would make
+    // the server ignore one with that input's time.
+    XSetInputFocus(display, xwindow, RevertToParent, CurrentTime);
+  }
+  XFlush(display);
 }
 
 std::string X11ConnectionProblem() {

@@ -52,4 +52,20 @@ bool X11DevicePointerSerial(const SDL_SysWMmsg& message, unsigned long& serial);
 // Why the X display named by DISPLAY does not take a connection, in a few words.
 std::string X11ConnectionProblem();
 
+// Before `window` is first shown: tells the window manager that it is a dialog modal for
+// `owner`, or for every window of the program when owner is null.
+void X11MarkModal(SDL_Window* window, SDL_Window* owner);
+
+// Brings `window` to the front with the keyboard focus. A window manager is asked to activate
+// it with `time`, the X time of the player's last input: managers refuse an activation older
+// than what the player did since, and SDL would send the time of the last input to that very
+// window, none for a window the player has not touched. While the focus is in one of the
+// program's windows (`focus_ours`) the program may move it itself, as it does without a manager.
+void X11ActivateWindow(SDL_Window* window, unsigned long time, bool window_manager,
+                       bool focus_ours);
+
+// The X time of a press, a release or a key, or false for any other event. Reads an input
+// extension event's details, so it is called while SDL sends the event (see above).
+bool X11InputTime(const SDL_SysWMmsg& message, unsigned long& time);
+
 }  // namespace tw

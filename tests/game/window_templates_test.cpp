@@ -108,5 +108,13 @@ TEST(WindowTemplatesTest, EveryStartValueReachesItsControl) {
   }
 }
 
+// Minimised, the modal battle would leave the hall disabled with nothing on the screen to
+// press; every other window keeps its minimise button. Closing stays possible everywhere.
+TEST(WindowTemplatesTest, OnlyTheModalBattleHasNoMinimiseButton) {
+  for (const WindowTemplate& t : GameWindowTemplates()) {
+    EXPECT_EQ(t.minimise_button, t.name != BattleWindow) << t.name;
+  }
+}
+
 }  // namespace
 }  // namespace tw

@@ -366,6 +366,126 @@ TEST_F(RuntimeTest, ActiveWindowIsTheLastOneOpenedOrPressedThatTakesInput) {
   h.Run(TestProgram);
 }
 
+// Activating a window raises it too: a press on a window that is not the active one, and
+// loading a window that is already open, which restores it when it is minimised.
+TEST_F(RuntimeTest, LoadingAnOpenWindowOrPressingAnotherOneActivatesAndRaisesIt) {
+  auto active = [](WindowId window) {
+    RenderWindow(window);
+    return FindForm(window)->Active();
+  };
+  auto raised = [&](WindowId window) { return h.Backend().Window(WindowHandle(window))->raised; };
+  int main_raised = 0, other_raised = 0;
+  h.Then([&] { h.Press("Main", "另开"); });
+  h.Then([&] {
+    main_raised = raised("Main");
+    h.Press("Main", "确定");
+  });
+  h.Then([&] {
+    EXPECT_TRUE(active("Main"));
+    EXPECT_EQ(raised("Main"), main_raised + 1) << "a press on the window behind raises it";
+    main_raised = raised("Main");
+    h.Press("Main", "确定");
+  });
+  h.Then([&] {
+    EXPECT_EQ(raised("Main"), main_raised) << "the active window is already in front";
+    other_raised = raised("Other");
+    h.Press("Main", "另开");  // Other is open already
+  });
+  h.Then([&] {
+    EXPECT_TRUE(active("Other"));
+    EXPECT_FALSE(active("Main"));
+    EXPECT_EQ(raised("Other"), other_raised + 1);
+    h.Press("Main", "确定");
+  });
+  h.Then([&] {
+    h.Backend().MinimiseWindow(WindowHandle("Other"));
+    h.Press("Main", "另开");
+  });
+  h.Then([&] {
+    EXPECT_FALSE(h.Backend().IsMinimised(WindowHandle("Other")));
+    EXPECT_TRUE(active("Other"));
+  });
+  h.Run(TestProgram);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "Other.Created"), 1);
+}
+
+void PostFocus(Harness& h, int handle) {
+  InputEvent e;
+  e.type = InputEvent::Type::FocusGained;
+  e.window = handle;
+  h.Backend().Post(e);
+}
+
+// A window manager gives the keyboard where it likes: the title bar follows, and a window
+// behind a modal one hands the focus on to the modal one.
+TEST_F(RuntimeTest, TheWindowAManagerFocusesBecomesActiveUnlessAModalOneBlocksIt) {
+  auto active = [](WindowId window) {
+    RenderWindow(window);
+    return FindForm(window)->Active();
+  };
+  int main_raised = 0;
+  h.Then([&] { h.Press("Main", "另开"); });
+  h.Then([&] {
+    main_raised = h.Backend().Window(WindowHandle("Main"))->raised;
+    PostFocus(h, WindowHandle("Main"));
+  });
+  h.Then([&] {
+    EXPECT_TRUE(active("Main"));
+    EXPECT_FALSE(active("Other"));
+    EXPECT_EQ(h.Backend().Window(WindowHandle("Main"))->raised, main_raised)
+        << "the manager brought it forward already";
+    h.Press("Main", "模态");
+  });
+  h.Then([&] { PostFocus(h, WindowHandle("Main")); });
+  h.Then([&] {
+    EXPECT_EQ(h.Backend().Focused(), WindowHandle("Modal"));
+    EXPECT_TRUE(active("Modal"));
+    EXPECT_FALSE(active("Main"));
+    PostFocus(h, WindowHandle("Other"));  // disabled as well
+  });
+  h.Then([&] {
+    EXPECT_EQ(h.Backend().Focused(), WindowHandle("Modal"));
+    h.Press("Modal", "结束");
+  });
+  h.Run(TestProgram);
+}
+
+// The window manager learns which windows are modal and for which window; whenever the window
+// with the keyboard goes, the keyboard goes back to the window the player came from.
+TEST_F(RuntimeTest, ModalWindowsAreMarkedAndClosingTheActiveWindowHandsTheKeyboardBack) {
+  h.auto_close_messages = false;
+  auto record = [&](WindowId window) { return h.Backend().Window(WindowHandle(window)); };
+  h.Then([&] { h.Press("Main", "模态"); });
+  h.Then([&] {
+    EXPECT_FALSE(record("Main")->modal);
+    EXPECT_TRUE(record("Modal")->modal);
+    EXPECT_EQ(record("Modal")->owner, WindowHandle("Main"));
+    h.Press("Modal", "结束");
+  });
+  h.Then([&] {
+    EXPECT_EQ(h.Backend().Focused(), WindowHandle("Main"));
+    h.Press("Main", "消息");
+  });
+  h.Then([&] {
+    const auto* box = h.Backend().Window(MessageBoxWindow());
+    EXPECT_TRUE(box->modal);
+    EXPECT_EQ(box->owner, 0) << "a box is modal for every window";
+    EXPECT_EQ(h.Backend().Focused(), MessageBoxWindow());
+    h.CloseMessageBox();
+  });
+  h.Then([&] {
+    EXPECT_EQ(h.Backend().Focused(), WindowHandle("Main"));
+    h.Press("Main", "另开");
+  });
+  h.Then([&] {
+    EXPECT_FALSE(record("Other")->modal);
+    EXPECT_EQ(h.Backend().Focused(), WindowHandle("Other"));
+    h.CloseByTitleBar("Other");
+  });
+  h.Then([&] { EXPECT_EQ(h.Backend().Focused(), WindowHandle("Main")); });
+  h.Run(TestProgram);
+}
+
 TEST_F(RuntimeTest, TitleBarCloseEndsTheProgramAndExitRoutinesRunOnce) {
   h.Then([&] { h.CloseByTitleBar("Main"); });
   EXPECT_EQ(h.Run(TestProgram), 0);
@@ -523,6 +643,13 @@ TEST_F(RuntimeTest, PressOnAWindowBehindAModalOneBringsTheModalOneForward) {
   });
   h.Then([&] {
     EXPECT_EQ(h.Backend().Window(WindowHandle("Modal"))->raised, raised_before + 1);
+    // Minimised through the window manager, it comes back at the next press behind it.
+    h.Backend().MinimiseWindow(WindowHandle("Modal"));
+    h.MouseDownAt("Main", 40, 10);
+    h.MouseUpAt("Main", 40, 10);
+  });
+  h.Then([&] {
+    EXPECT_FALSE(h.Backend().IsMinimised(WindowHandle("Modal")));
     h.Press("Modal", "结束");
   });
   h.Run(TestProgram);

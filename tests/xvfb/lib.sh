@@ -138,7 +138,8 @@ start_xvfb() {
 # Starts a small window manager on the display and waits until it has announced itself.
 start_window_manager() {
   say "start a window manager"
-  openbox --sm-disable >"$build/openbox.log" 2>&1 &
+  local log="$build/window-manager.$$.log"
+  ${window_manager:-openbox --sm-disable} >"$log" 2>&1 &
   wm_pid=$!
   local i
   for i in $(seq 1 400); do
@@ -146,7 +147,7 @@ start_window_manager() {
     kill -0 "$wm_pid" 2>/dev/null || break
     sleep 0.05
   done
-  fail "the window manager did not start: $(cat "$build/openbox.log")"
+  fail "the window manager did not start: $(cat "$log")"
 }
 
 game_pid=""
@@ -367,6 +368,67 @@ close_message_box() {
     sleep 0.05
   done
   fail "the message box did not close"
+}
+
+# ---- Activation and stacking under a window manager ----
+
+# Starts the named window manager (openbox or metacity) on the display.
+start_named_window_manager() {
+  case $1 in
+    openbox) start_window_manager ;;
+    # GSettings from memory: without a session bus, dconf would try to start one.
+    metacity) GSETTINGS_BACKEND=memory window_manager="metacity --sm-disable --compositor=none" \
+      start_window_manager ;;
+    *) fail "no window manager called $1" ;;
+  esac
+}
+
+# The window the manager stacks on top of all the others (_NET_CLIENT_LIST_STACKING), in
+# decimal as xdotool names windows.
+top_of_stacking() {
+  local list
+  list=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed -n 's/.*# //p')
+  [[ -n "$list" ]] && printf '%d\n' "${list##*, }"
+}
+
+focused_window() {
+  xdotool getwindowfocus 2>/dev/null || true
+}
+
+# Waits until the manager has served every request sent to it so far: it serves them in order,
+# the last ones a mark on window $1 that nothing shows (kept off a pager) and its removal.
+manager_sync() {
+  local change i
+  for change in add remove; do
+    wmctrl -i -r "$1" -b "$change,skip_pager" || fail "wmctrl could not reach window $1"
+    for i in $(seq 1 201); do
+      if xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_SKIP_PAGER; then
+        [[ $change == add ]] && break
+      else
+        [[ $change == remove ]] && break
+      fi
+      sleep 0.05
+    done
+    ((i <= 200)) || fail "the window manager did not $change a mark on window $1"
+  done
+}
+
+# The colour of window $1's title bar at ($2, 4) as drawn on the screen: blue (the active
+# window's), grey (the others') or the pixel's red, green and blue values.
+title_bar_colour() {
+  xwd -silent -id "$1" 2>/dev/null | "$py" -c '
+import struct, sys
+data = sys.stdin.buffer.read()
+if len(data) < 100:
+    sys.exit(0)
+f = struct.unpack(">25I", data[:100])
+header, width, height, order, bpp, line, colours = f[0], f[4], f[5], f[7], f[11] // 8, f[12], f[19]
+x, y = int(sys.argv[1]), 4
+at = header + colours * 12 + y * line + x * bpp
+p = data[at:at + bpp]
+r, g, b = (p[2], p[1], p[0]) if order == 0 else (p[bpp - 3], p[bpp - 2], p[bpp - 1])
+print("blue" if b - r > 50 else "grey" if abs(b - r) < 40 and b > 90 else "%d %d %d" % (r, g, b))
+' "$2"
 }
 
 # ---- Other desktops: a work area, xfwm4, weston ----
