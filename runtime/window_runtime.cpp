@@ -1,137 +1,21 @@
-// The window runtime: loading and destroying windows, the message loop (the same dispatcher
-// nested for modal windows, message boxes and delays), control properties, message boxes and
-// the program's start and end.
+// The window runtime's windows: the state of the loaded windows and their lookups, which window
+// is active, opening, showing, loading and destroying windows, and control properties.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <deque>
 #include <iostream>
-#include <map>
 #include <memory>
-#include <thread>
+#include <string>
 #include <vector>
 
-#include "base/threads.h"
-#include "kit/draw.h"
-#include "kit/font.h"
-#include "kit/picture.h"
-#include "kit/skin.h"
 #include "platform/backend.h"
 #include "runtime/runtime.h"
-#include "runtime/services.h"
-#include "runtime/testing.h"
+#include "runtime/window_state.h"
 
 namespace tw {
-
-namespace {
-
-struct LoadedWindow {
-  std::uint64_t serial = 0;
-  std::string name;
-  std::shared_ptr<const WindowTemplate> owned_template;  // message boxes build their own
-  const WindowTemplate* tpl = nullptr;
-  std::unique_ptr<Form> form;
-  int handle = 0;
-  bool closing = false;  // destruction requested and not yet served
-  bool enabled = true;   // false while a modal window or message box is open above it
-  bool shown = false;
-  bool message_box = false;
-  Canvas canvas;                // what the screen shows, kept between repaints
-  std::uint64_t drawn_at = 0;   // the time the canvas shows
-  bool drawn_enabled = true;    // whether the canvas shows the window dimmed
-  std::uint64_t redraw_at = 0;  // when the drawing changes by itself next (animation, caret)
-  Rect drag_area;               // as last told to the backend
-};
-
-struct RuntimeState {
-  std::vector<WindowTemplate> templates;
-  std::vector<std::unique_ptr<LoadedWindow>> windows;  // in load order
-  std::deque<std::uint64_t> posted_destroys;
-  std::vector<void (*)()> exit_routines;
-  bool exit_routines_ran = false;
-  bool quit_pending = false;
-  int nested_waits = 0;  // delays under way, one inside another
-  std::uint64_t next_serial = 1;
-  std::vector<std::uint64_t> activations;  // windows by when they were last shown or pressed
-  std::vector<MessageRecord> message_log;
-  std::map<std::string, int, std::less<>> created_counts;
-};
-
-void (*g_present_hook)() = nullptr;
-// Set once a window could not reach the screen: no box of ours can be seen there either.
-bool g_cannot_show = false;
+namespace detail {
 
 RuntimeState& State() {
   static RuntimeState state;
   return state;
-}
-
-// A real display opens with the first window, and that window's controls and canvas are built
-// while it opens: SDL's set-up mostly waits for the X server, the building mostly decodes and
-// draws. What the worker made waits here for the window to open.
-struct Startup {
-  bool display_pending = false;
-  const WindowTemplate* first = nullptr;
-  std::unique_ptr<Form> form;
-  Canvas canvas;
-  std::span<const std::uint8_t> icon;  // the program's icon, a PNG; decoded as the display opens
-};
-
-// The icon as the backend takes it: the picture's first frame (an empty canvas when none).
-Canvas IconCanvas(std::span<const std::uint8_t> png) {
-  Canvas icon;
-  if (png.empty()) return icon;
-  Picture picture = DecodePicture(png);
-  if (picture.Empty()) return icon;
-  icon.width = picture.width;
-  icon.height = picture.height;
-  icon.pixels = std::move(picture.frames.front().pixels);
-  return icon;
-}
-
-Startup& PendingStartup() {
-  static Startup startup;
-  return startup;
-}
-
-// Opens the display RuntimeInit left for later, building first's form (when given) and finding
-// the font meanwhile. Ends the program as RuntimeInit did when either fails.
-void OpenPendingDisplay(const WindowTemplate* first) {
-  Startup& startup = PendingStartup();
-  startup.display_pending = false;
-  std::string font_error;
-  bool fonts_ok = false;
-  Canvas icon;
-  // Three at once: the font is found, the window's pictures decoded, the display opened. Where
-  // no thread can start (a process limit), each is done in turn on this one instead.
-  std::thread fonts = StartOrRun([&] { fonts_ok = InitFonts(font_error); });
-  std::thread worker = StartOrRun([&] {
-    icon = IconCanvas(startup.icon);
-    // The display's clock starts as it opens: time 0 is the moment the window began.
-    auto form = first ? std::make_unique<Form>(*first, 0) : nullptr;
-    if (fonts.joinable()) fonts.join();
-    if (!fonts_ok || !form) return;
-    DrawForm(*form, startup.canvas, 0, true);
-    startup.form = std::move(form);
-    startup.first = first;
-  });
-  std::string error;
-  std::unique_ptr<Backend> backend = OpenBackend(error);
-  if (worker.joinable()) worker.join();
-  if (!backend) FatalError(error.empty() ? "cannot open a display" : error);
-  if (!icon.pixels.empty()) backend->SetIcon(icon);
-  InstallBackend(std::move(backend));
-  if (!fonts_ok) FatalError(font_error);
-}
-
-Backend& Display() {
-  Backend* backend = CurrentBackend();
-  if (!backend && PendingStartup().display_pending) {
-    OpenPendingDisplay(nullptr);
-    backend = CurrentBackend();
-  }
-  if (!backend) FatalError("the window runtime is not initialised");
-  return *backend;
 }
 
 LoadedWindow* FindLoaded(WindowId name) {
@@ -155,6 +39,8 @@ LoadedWindow* FindBySerial(std::uint64_t serial) {
   return nullptr;
 }
 
+namespace {
+
 bool AnyMessageBoxAbove(const LoadedWindow& window) {
   // A message box is modal for the whole program; only the newest one takes input.
   bool seen = false;
@@ -167,6 +53,8 @@ bool AnyMessageBoxAbove(const LoadedWindow& window) {
   }
   return false;
 }
+
+}  // namespace
 
 bool TakesInput(const LoadedWindow& window) {
   return window.enabled && !window.closing && window.shown && !AnyMessageBoxAbove(window);
@@ -198,7 +86,7 @@ void HandBackFocus() {
 }
 
 // hand_back: when the window was the active one, the next active one takes the keyboard.
-void Destroy(std::uint64_t serial, bool hand_back = true) {
+void Destroy(std::uint64_t serial, bool hand_back) {
   auto& windows = State().windows;
   auto it = std::find_if(windows.begin(), windows.end(),
                          [&](const auto& w) { return w->serial == serial; });
@@ -228,245 +116,8 @@ void MarkActiveWindow() {
   for (auto& w : State().windows) w->form->SetActive(w.get() == active);
 }
 
-// Brings the window's canvas up to now, drawing only the parts that changed since it was last
-// drawn, and returns those parts.
-std::vector<Rect> DrawWindow(LoadedWindow& window) {
-  MarkActiveWindow();
-  std::uint64_t now = Display().Ticks();
-  Form& form = *window.form;
-  const bool enabled = TakesInput(window);
-  // Dimming or undimming touches every pixel.
-  if (enabled != window.drawn_enabled) form.Invalidate();
-  form.MarkTimedChanges(window.drawn_at, now);
-  std::vector<Rect> drawn = DrawFormChanges(form, window.canvas, now, enabled);
-  window.drawn_at = now;
-  window.drawn_enabled = enabled;
-  window.redraw_at = form.NextRedrawDeadline(now);
-  return drawn;
-}
-
-// Shows the parts of the window's canvas (all of it when none are given). A window that cannot
-// reach the screen ends the program: a game nobody can see would wait for ever.
-void Present(const LoadedWindow& window, std::span<const Rect> parts) {
-  std::string error;
-  if (Display().Present(window.handle, window.canvas, parts, error)) return;
-  g_cannot_show = true;
-  FatalError("cannot show a window: " +
-             (error.empty() ? std::string("the display gives it nothing to draw on") : error));
-}
-
-// Draws and presents whatever changed, on a backend that shows every change.
-void Repaint() {
-  Backend& display = Display();
-  if (!display.DrawsContinuously()) return;
-  MarkActiveWindow();
-  std::uint64_t now = display.Ticks();
-  for (auto& w : State().windows) {
-    if (!w->shown) continue;
-    // A wake-up that comes late still draws the frame that is due, never skips it.
-    if (w->form->NeedsDrawing() || w->drawn_enabled != TakesInput(*w) ||
-        (w->redraw_at != 0 && w->redraw_at <= now)) {
-      std::vector<Rect> drawn = DrawWindow(*w);
-      if (drawn.empty()) continue;
-      Present(*w, drawn);
-      if (g_present_hook) g_present_hook();
-    }
-  }
-}
-
-std::int64_t NextAnimationWait(std::uint64_t now) {
-  if (!Display().DrawsContinuously()) return -1;
-  std::uint64_t best = 0;
-  for (auto& w : State().windows) {
-    if (!w->shown) continue;
-    if (w->redraw_at != 0 && (best == 0 || w->redraw_at < best)) best = w->redraw_at;
-  }
-  if (best == 0) return -1;
-  return best > now ? static_cast<std::int64_t>(best - now) : 0;
-}
-
-void UpdateTextInput() {
-  bool wanted = false;
-  for (auto& w : State().windows) {
-    if (TakesInput(*w) && w->form->WantsTextInput()) wanted = true;
-  }
-  Display().SetTextInput(wanted);
-}
-
-// Tells the backend which part of each window drags it: a window that takes no input (behind a
-// modal window or a message box) must not move either.
-void UpdateDragAreas() {
-  for (auto& w : State().windows) {
-    const Rect area = TakesInput(*w) ? w->form->DragArea() : Rect{};
-    const Rect& told = w->drag_area;
-    if (area.x == told.x && area.y == told.y && area.w == told.w && area.h == told.h) continue;
-    w->drag_area = area;
-    Display().SetDragArea(w->handle, area);
-  }
-}
-
-void CloseTopMessageBox();
-
-void Execute(const FormAction& action, LoadedWindow& window) {
-  switch (action.kind) {
-    case FormAction::Kind::None:
-      break;
-    case FormAction::Kind::CallHandler:
-      if (action.handler) {
-        PressNetworkScope network;
-        action.handler();
-      }
-      break;
-    case FormAction::Kind::Close:
-      // The title bar's close button: the runtime's normal close path, no handler runs.
-      if (window.message_box) {
-        CloseTopMessageBox();
-      } else {
-        Destroy(window.serial);
-      }
-      break;
-    case FormAction::Kind::Minimise:
-      Display().MinimiseWindow(window.handle);
-      break;
-    case FormAction::Kind::MoveBy:
-      Display().MoveWindowBy(window.handle, action.dx, action.dy);
-      break;
-  }
-}
-
-// Brings forward the newest window that takes input (the open message box or modal window),
-// with the keyboard, restored when minimised.
-void RaiseTopInputWindow() {
-  auto& windows = State().windows;
-  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-    if (TakesInput(**it)) {
-      BringForward(**it);
-      return;
-    }
-  }
-}
-
 void CloseAllWindows() {
   while (!State().windows.empty()) Destroy(State().windows.back()->serial, false);
-}
-
-void HandleEvent(const InputEvent& event, bool in_delay) {
-  using Type = InputEvent::Type;
-  if (event.type == Type::Quit) {
-    // A delay lets everything through but the quit request; it is served after the delay.
-    if (in_delay) {
-      State().quit_pending = true;
-      return;
-    }
-    CloseAllWindows();
-    return;
-  }
-  LoadedWindow* window = FindByHandle(event.window);
-  if (!window) return;
-  std::uint64_t now = Display().Ticks();
-  Form& form = *window->form;
-  switch (event.type) {
-    case Type::Expose:
-      form.Invalidate();
-      return;
-    case Type::CloseRequest:
-      if (!TakesInput(*window)) return;
-      Execute({FormAction::Kind::Close}, *window);
-      return;
-    case Type::MouseLeave:
-      form.CancelInput();
-      return;
-    default:
-      break;
-  }
-  if (!TakesInput(*window)) {
-    // A window behind a modal one that is pressed or given the focus (a window manager may
-    // just have raised it) brings the modal one forward in its place.
-    if (event.type == Type::MouseDown || event.type == Type::FocusGained) RaiseTopInputWindow();
-    return;
-  }
-  // Deep inside nested waits a press starts nothing more; a message box's button always works.
-  form.HoldPresses(!window->message_box && State().nested_waits >= kMaxNestedWaits);
-  FormAction action;
-  switch (event.type) {
-    case Type::FocusGained:
-      // A window manager decides which window has the keyboard; the title bar follows it.
-      Activate(*window);
-      return;
-    case Type::MouseDown:
-      // Where no window manager raises the window pressed, the game does.
-      if (ActiveWindow() != window) BringForward(*window);
-      action = form.MouseDown(event.x, event.y, event.button, event.screen_x, event.screen_y, now);
-      break;
-    case Type::MouseUp:
-      action = form.MouseUp(event.x, event.y, event.button, event.screen_x, event.screen_y);
-      break;
-    case Type::MouseMove:
-      action = form.MouseMove(event.x, event.y, event.screen_x, event.screen_y);
-      break;
-    case Type::KeyDown:
-      if (window->message_box &&
-          (event.key == Key::Enter || event.key == Key::Space || event.key == Key::Escape)) {
-        CloseTopMessageBox();
-        return;
-      }
-      form.KeyDown(event.key, now);
-      break;
-    case Type::TextInput:
-      form.TextInput(event.text, now);
-      break;
-    default:
-      break;
-  }
-  // A handler run here may destroy any window, this one included: nothing touches it afterwards.
-  Execute(action, *window);
-}
-
-// One turn of the dispatcher: serve posted destructions, repaint, wait for one event (at most
-// timeout_ms; negative: no limit) and handle it.
-void DispatchOnce(std::int64_t timeout_ms, bool in_delay) {
-  auto& state = State();
-  if (!state.posted_destroys.empty()) {
-    while (!state.posted_destroys.empty()) {
-      std::uint64_t serial = state.posted_destroys.front();
-      state.posted_destroys.pop_front();
-      Destroy(serial);
-    }
-    return;
-  }
-  if (state.quit_pending && !in_delay) {
-    state.quit_pending = false;
-    CloseAllWindows();
-    return;
-  }
-  Repaint();
-  UpdateTextInput();
-  UpdateDragAreas();
-  Backend& display = Display();
-  std::int64_t wait = timeout_ms;
-  std::int64_t animation = NextAnimationWait(display.Ticks());
-  if (animation >= 0 && (wait < 0 || animation < wait)) wait = animation;
-  InputEvent event;
-  if (display.WaitEvent(event, wait)) HandleEvent(event, in_delay);
-}
-
-// Disables every other window while `window` is open, runs the dispatcher until it is gone and
-// gives the others back their earlier state.
-void RunModalFor(std::uint64_t serial) {
-  std::vector<std::pair<std::uint64_t, bool>> saved;
-  for (auto& w : State().windows) {
-    if (w->serial == serial) continue;
-    saved.emplace_back(w->serial, w->enabled);
-    w->enabled = false;
-    w->form->CancelInput();
-  }
-  while (FindBySerial(serial)) DispatchOnce(-1, false);
-  for (auto& [other, enabled] : saved) {
-    if (LoadedWindow* w = FindBySerial(other)) {
-      w->enabled = enabled;
-    }
-  }
-  HandBackFocus();
 }
 
 void Show(LoadedWindow& window) {
@@ -523,64 +174,13 @@ LoadedWindow& OpenOrEnd(const WindowTemplate& tpl, std::shared_ptr<const WindowT
   return *window;
 }
 
+namespace {
+
 const WindowTemplate* FindTemplate(WindowId name) {
   for (const WindowTemplate& t : State().templates) {
     if (t.name == name) return &t;
   }
   return nullptr;
-}
-
-void CloseTopMessageBox() {
-  auto& windows = State().windows;
-  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-    if ((*it)->message_box) {
-      Destroy((*it)->serial);
-      return;
-    }
-  }
-}
-
-// A message box is a small window of its own: the title in its title bar, the text wrapped,
-// and an OK button.
-std::shared_ptr<WindowTemplate> MessageBoxTemplate(std::string_view text, std::string_view title) {
-  const Skin& skin = kSkin;
-  auto tpl = std::make_shared<WindowTemplate>();
-  tpl->name = "\x01MessageBox";
-  tpl->title_text = std::string(title);
-  tpl->background_mode = 1;
-  // Minimised, a box would leave every window of the game disabled with nothing to close.
-  tpl->minimise_button = false;
-  UnitTemplate label;
-  label.kind = ControlKind::LabelEx;
-  label.name = "消息";
-  label.caption = std::string(text);
-  label.looks.word_wrap = true;
-  label.looks.glow = false;
-  // The box is as wide as the text within the skin's bounds; a longer text takes more lines.
-  const int text_width = TextWidth(text, FontPixelSize(label.looks));
-  const int inner = std::clamp(text_width + skin.message_text_slack, skin.message_text_min_width,
-                               skin.message_text_max_width);
-  const int lines = std::max(1, (text_width + inner - 1) / inner);
-  label.looks.alignment = lines > 1 ? Alignment::MiddleLeft : Alignment::Centre;
-  label.at.x = skin.message_margin;
-  label.at.y = kTitleBarHeight + skin.message_text_top;
-  label.size.width = inner;
-  label.size.height = lines * skin.message_line_height + skin.message_text_padding;
-  tpl->units.push_back(label);
-  UnitTemplate ok;
-  ok.kind = ControlKind::ButtonEx;
-  ok.name = "确定";
-  ok.caption = "确定";
-  ok.size.width = skin.message_button_width;
-  ok.size.height = skin.message_button_height;
-  tpl->width = inner + 2 * skin.message_margin;
-  tpl->height = label.at.y + label.size.height + skin.message_button_gap + ok.size.height +
-                skin.message_button_bottom;
-  ok.at.x = (tpl->width - ok.size.width) / 2;
-  ok.at.y = tpl->height - ok.size.height - skin.message_button_bottom;
-  ok.on_click = [] { CloseTopMessageBox(); };
-  tpl->units.push_back(ok);
-  return tpl;
 }
 
 [[maybe_unused]] void CheckedFailure(std::string_view what) {
@@ -591,95 +191,11 @@ std::shared_ptr<WindowTemplate> MessageBoxTemplate(std::string_view text, std::s
 #endif
 }
 
-// Another copy of the game plays from this folder. The player is told in a box, for which the
-// display is opened (that writes nothing here), and this copy ends before its first window.
-[[noreturn]] void RefuseSecondCopy() {
-  if (!CurrentBackend()) {
-    std::string error;
-    if (std::unique_ptr<Backend> backend = OpenBackend(error)) InstallBackend(std::move(backend));
-  }
-  FatalError("Tarnwyld 已在此文件夹中运行。");
-}
-
 }  // namespace
 
-// ---- Start and end ------------------------------------------------------------------------------
+}  // namespace detail
 
-void RuntimeInit(TemplateSource templates, std::span<const std::uint8_t> icon) {
-  InitRunDirectory();
-  // Before anything can write: two copies playing from one folder mix and lose each other's
-  // saves.
-  if (!LockRunDirectory()) RefuseSecondCopy();
-  State().templates = templates ? templates() : std::vector<WindowTemplate>{};
-  if (State().templates.empty()) FatalError("the window templates could not be loaded");
-  for (const WindowTemplate& t : State().templates) {
-    if (t.name.empty() || t.width <= 0 || t.height <= 0) {
-      FatalError("a window template is malformed: " + t.name);
-    }
-  }
-  if (!CurrentBackend()) {
-    // Opened with the first window (or the first thing that needs the display).
-    PendingStartup() = Startup{};
-    PendingStartup().display_pending = true;
-    PendingStartup().icon = icon;
-    return;
-  }
-  if (Canvas picture = IconCanvas(icon); !picture.pixels.empty())
-    CurrentBackend()->SetIcon(picture);
-  std::string font_error;
-  if (!InitFonts(font_error)) FatalError(font_error);
-}
-
-void RegisterExitRoutine(void (*routine)()) {
-  if (routine) State().exit_routines.push_back(routine);
-}
-
-void RunExitRoutines() {
-  auto& state = State();
-  if (state.exit_routines_ran) return;
-  state.exit_routines_ran = true;
-  for (auto routine : state.exit_routines) routine();
-}
-
-void LoadFirstWindow(WindowId window) {
-  if (!LoadWindow(window))
-    FatalError("the first window could not be loaded: " + std::string(window));
-}
-
-void RunMessageLoop() {
-  while (!State().windows.empty()) DispatchOnce(-1, false);
-}
-
-namespace {
-
-// Shows the fatal message in a box of our own kit and waits until it is closed, where a display
-// shows windows and the fonts are there to draw the text. (A toolkit's own box would need fonts
-// that many machines lack, and then shows an empty box or nothing.)
-void ShowFatalBox(std::string_view message) {
-  static bool showing = false;
-  Backend* backend = CurrentBackend();
-  // A failure while the box itself is shown ends the program at once.
-  if (showing || g_cannot_show || !backend || !backend->DrawsContinuously()) return;
-  showing = true;
-  std::string font_error;
-  if (!InitFonts(font_error)) return;
-  std::shared_ptr<WindowTemplate> tpl = MessageBoxTemplate(message, "Tarnwyld");
-  std::string error;
-  LoadedWindow* box = Open(*tpl, tpl, true, error);
-  if (!box) return;
-  const std::uint64_t serial = box->serial;
-  ShowModal(*box, nullptr);
-  while (FindBySerial(serial)) DispatchOnce(-1, false);
-}
-
-}  // namespace
-
-void FatalError(std::string_view message) {
-  std::cerr << "tarnwyld: " << message << std::endl;
-  ShowFatalBox(message);
-  std::fflush(nullptr);
-  std::_Exit(-1);
-}
+using namespace detail;
 
 // ---- Windows ------------------------------------------------------------------------------------
 
@@ -782,118 +298,6 @@ void WriteProperty(WindowId window, std::string_view control, Property property,
     CheckedFailure("no property " + std::string(PropertyName(property)) + " of a control " +
                    std::string(control) + " in " + std::string(window));
   }
-}
-
-// ---- Messages and waiting
-// ---------------------------------------------------------------------------
-
-int ShowMessageBox(std::string_view text, int flags, std::string_view title) {
-  (void)flags;  // always an OK box
-  MessageRecord record{std::string(text), std::string(title), {}, {}};
-  for (auto& w : State().windows) {
-    if (w->message_box) continue;
-    record.windows_loaded.push_back(w->name);
-    if (w->shown) record.windows_shown.push_back(w->name);
-  }
-  State().message_log.push_back(std::move(record));
-  std::shared_ptr<WindowTemplate> tpl = MessageBoxTemplate(text, title);
-  LoadedWindow& box = OpenOrEnd(*tpl, tpl, true);
-  std::uint64_t serial = box.serial;
-  for (auto& w : State().windows) {
-    if (w->serial != serial) w->form->CancelInput();
-  }
-  ShowModal(box, nullptr);
-  while (FindBySerial(serial)) DispatchOnce(-1, false);
-  return 1;
-}
-
-void DelayPumpingEvents(int milliseconds) {
-  if (milliseconds <= 0) return;
-  Backend& display = Display();
-  std::uint64_t end = display.Ticks() + static_cast<std::uint64_t>(milliseconds);
-  ++State().nested_waits;
-  while (display.Ticks() <= end) {
-    std::uint64_t now = display.Ticks();
-    DispatchOnce(static_cast<std::int64_t>(end + 1 - now), true);
-  }
-  --State().nested_waits;
-}
-
-// ---- Testing
-// ------------------------------------------------------------------------------------------
-
-const std::vector<MessageRecord>& MessageLog() {
-  return State().message_log;
-}
-
-bool IsMessageBoxOpen() {
-  return MessageBoxWindow() != 0;
-}
-
-int MessageBoxWindow() {
-  auto& windows = State().windows;
-  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-    if ((*it)->message_box) return (*it)->handle;
-  }
-  return 0;
-}
-
-int WindowHandle(WindowId window) {
-  LoadedWindow* loaded = FindLoaded(window);
-  return loaded ? loaded->handle : 0;
-}
-
-Form* FindForm(WindowId window) {
-  LoadedWindow* loaded = FindLoaded(window);
-  return loaded ? loaded->form.get() : nullptr;
-}
-
-bool IsWindowShown(WindowId window) {
-  LoadedWindow* loaded = FindLoaded(window);
-  return loaded && loaded->shown;
-}
-
-bool IsWindowTakingInput(WindowId window) {
-  LoadedWindow* loaded = FindLoaded(window);
-  return loaded && TakesInput(*loaded);
-}
-
-std::vector<std::string> LoadedWindows() {
-  std::vector<std::string> names;
-  for (auto& w : State().windows) {
-    if (!w->message_box) names.push_back(w->name);
-  }
-  return names;
-}
-
-Canvas RenderWindow(WindowId window) {
-  LoadedWindow* loaded = FindLoaded(window);
-  if (!loaded) return {};
-  MarkActiveWindow();
-  // A whole drawing of its own, leaving the window's canvas and its marks as they are.
-  Canvas canvas;
-  canvas.Resize(loaded->form->Width(), loaded->form->Height());
-  DrawFormArea(*loaded->form, canvas, Rect{0, 0, canvas.width, canvas.height}, Display().Ticks(),
-               TakesInput(*loaded));
-  return canvas;
-}
-
-int CreatedCount(WindowId window) {
-  auto it = State().created_counts.find(window);
-  return it == State().created_counts.end() ? 0 : it->second;
-}
-
-void SetPresentHook(void (*hook)()) {
-  g_present_hook = hook;
-}
-
-void ResetRuntimeForTesting() {
-  if (CurrentBackend()) CloseAllWindows();
-  State() = RuntimeState{};
-  PendingStartup() = Startup{};
-  g_cannot_show = false;
-  ResetRandomForTesting();
-  UnlockRunDirectory();
 }
 
 }  // namespace tw

@@ -17,7 +17,7 @@ forbid() {
   [[ -z $hits ]] || { echo "FAIL: $what:"; echo "$hits"; status=1; }
 }
 forbid "base includes a layer above it" 'kit/|runtime/|platform/|game/' base/*
-services=$(ls runtime/*.h runtime/*.cpp | grep -vE '/(window_[^/]*\.cpp|runtime\.h|testing\.h)$')
+services=$(ls runtime/*.h runtime/*.cpp | grep -vE '/(window_[^/]*|runtime\.h|testing\.h)$')
 forbid "services include a window or kit header" 'kit/|platform/|game/|runtime/(runtime|testing)\.h' $services
 forbid "the kit includes a layer above it or SDL" 'runtime/|platform/|game/|SDL' kit/*
 forbid "the backend interface or headless backend includes SDL or X11" 'runtime/|game/|SDL|X11/' \
