@@ -65,7 +65,8 @@ RuntimeState& State() {
 
 // A real display opens with the first window, and that window's controls and canvas are built
 // while it opens: SDL's set-up mostly waits for the X server, the building mostly decodes and
-// draws. What the worker made waits here for the window to open.
+// draws. What the worker made waits here for the window to open. The main thread's, like the
+// rest of the runtime's state: the worker hands its form over only once it has been joined.
 struct Startup {
   bool display_pending = false;
   const WindowTemplate* first = nullptr;
@@ -86,20 +87,28 @@ void OpenPendingDisplay(const WindowTemplate* first) {
   std::string font_error;
   bool fonts_ok = false;
   // Three at once: the font is found, the window's pictures decoded, the display opened. Where
-  // no thread can start (a process limit), each is done in turn on this one instead.
+  // no thread can start (a process limit), each is done in turn on this one instead. The kit's
+  // caches both threads reach keep their own locks; what each thread makes is its own until
+  // joined.
+  std::unique_ptr<Form> form;
+  Canvas canvas;
   std::thread fonts = StartOrRun([&] { fonts_ok = InitFonts(font_error); });
   std::thread worker = StartOrRun([&] {
     // The display's clock starts as it opens: time 0 is the moment the window began.
-    auto form = first ? std::make_unique<Form>(*first, 0) : nullptr;
+    auto built = first ? std::make_unique<Form>(*first, 0) : nullptr;
     if (fonts.joinable()) fonts.join();
-    if (!fonts_ok || !form) return;
-    DrawForm(*form, startup.canvas, 0, true);
-    startup.form = std::move(form);
-    startup.first = first;
+    if (!fonts_ok || !built) return;
+    DrawForm(*built, canvas, 0, true);
+    form = std::move(built);
   });
   std::string error;
   std::unique_ptr<Backend> backend = OpenBackend(error);
   if (worker.joinable()) worker.join();
+  if (form) {
+    startup.form = std::move(form);
+    startup.canvas = std::move(canvas);
+    startup.first = first;
+  }
   if (!backend) FatalError(error.empty() ? "cannot open a display" : error);
   InstallBackend(std::move(backend));
   if (!fonts_ok) FatalError(font_error);
