@@ -359,8 +359,9 @@ std::shared_ptr<const std::vector<std::uint32_t>> LayerFor(
   composed.Resize(width, height);
   PaintBackground(picture.get(), mode, composed);
   if (layers.size() >= kBackgroundLayersKept) layers.erase(layers.begin());
-  layers.push_back({picture, width, height, mode,
-                    std::make_shared<const std::vector<std::uint32_t>>(std::move(composed.pixels))});
+  layers.push_back(
+      {picture, width, height, mode,
+       std::make_shared<const std::vector<std::uint32_t>>(std::move(composed.pixels))});
   return layers.back().pixels;
 }
 

@@ -564,9 +564,8 @@ std::vector<std::string> BreakLines(SizedFace* font, std::string_view utf8, int 
   return lines;
 }
 
-void DrawLine(FontState& state, Canvas& canvas, int x, int y, std::string_view utf8,
-              int font_size, std::uint32_t colour, bool glow, bool underline, int opacity,
-              std::uint32_t halo) {
+void DrawLine(FontState& state, Canvas& canvas, int x, int y, std::string_view utf8, int font_size,
+              std::uint32_t colour, bool glow, bool underline, int opacity, std::uint32_t halo) {
   opacity = std::clamp(opacity, 0, 255);
   if (opacity == 0) return;
   const Mask* mask = LineMask(state, font_size, utf8, underline);
