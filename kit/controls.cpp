@@ -1,6 +1,7 @@
 #include "kit/controls.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "base/utf8.h"
 #include "kit/hash.h"
@@ -201,19 +202,25 @@ std::shared_ptr<const Picture> PictureForBox(const Bytes& bytes, int width, int 
   if (bytes.empty()) return nullptr;
   // Windows built from the same template carry the same pictures in the same boxes: decode and
   // scale each once while some box shows it. An entry is found by its hash and trusted only
-  // when its bytes are the same; entries whose picture no box shows any more are dropped.
+  // when its bytes are the same; entries whose picture no box shows any more are dropped. The
+  // start-up worker builds the first window's boxes and the main thread every later one: the
+  // entries belong to whoever holds the lock, which is let go while a picture decodes.
   struct Entry {
     std::uint64_t hash;
     int width, height;
     Bytes bytes;
     std::weak_ptr<const Picture> picture;
   };
+  static std::mutex mutex;
   static std::vector<Entry> cache;
-  std::erase_if(cache, [](const Entry& e) { return e.picture.expired(); });
   const std::uint64_t hash = Fnv1a(bytes);
-  for (const Entry& e : cache) {
-    if (e.hash == hash && e.width == width && e.height == height && e.bytes == bytes) {
-      if (auto picture = e.picture.lock()) return picture;
+  {
+    std::lock_guard hold(mutex);
+    std::erase_if(cache, [](const Entry& e) { return e.picture.expired(); });
+    for (const Entry& e : cache) {
+      if (e.hash == hash && e.width == width && e.height == height && e.bytes == bytes) {
+        if (auto picture = e.picture.lock()) return picture;
+      }
     }
   }
   Picture decoded = DecodePicture(bytes, width, height);
@@ -221,6 +228,7 @@ std::shared_ptr<const Picture> PictureForBox(const Bytes& bytes, int width, int 
   if (width > 0 && height > 0) decoded = ScalePicture(decoded, width, height);
   if (decoded.Empty()) return nullptr;
   auto picture = std::make_shared<const Picture>(std::move(decoded));
+  std::lock_guard hold(mutex);
   cache.push_back({hash, width, height, bytes, picture});
   return picture;
 }

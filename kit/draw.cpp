@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 #include "kit/font.h"
 #include "kit/picture.h"
@@ -323,7 +324,7 @@ struct BackgroundLayer {
   std::shared_ptr<const Picture> picture;
   int width = 0, height = 0;
   int mode = 0;
-  std::vector<std::uint32_t> pixels;
+  std::shared_ptr<const std::vector<std::uint32_t>> pixels;  // read-only once composed
 };
 constexpr size_t kBackgroundLayersKept = 4;
 
@@ -340,22 +341,28 @@ void PaintBackground(const Picture* picture, int mode, Canvas& canvas) {
   if (mode == 0) GradientRect(canvas, whole, kSkin.gradient_top, kSkin.gradient_bottom);
 }
 
-const BackgroundLayer& LayerFor(const std::shared_ptr<const Picture>& picture, int mode,
-                                int width, int height) {
+std::shared_ptr<const std::vector<std::uint32_t>> LayerFor(
+    const std::shared_ptr<const Picture>& picture, int mode, int width, int height) {
+  // The start-up worker draws the first window and the main thread every later one: the kept
+  // layers belong to whoever holds the lock, and a composed layer is shared, never changed.
+  static std::mutex mutex;
   static std::vector<BackgroundLayer> layers;  // most recently used last
+  std::lock_guard hold(mutex);
   for (auto it = layers.begin(); it != layers.end(); ++it) {
     if (it->picture == picture && it->width == width && it->height == height &&
         it->mode == mode) {
       std::rotate(it, it + 1, layers.end());
-      return layers.back();
+      return layers.back().pixels;
     }
   }
   Canvas composed;
   composed.Resize(width, height);
   PaintBackground(picture.get(), mode, composed);
   if (layers.size() >= kBackgroundLayersKept) layers.erase(layers.begin());
-  layers.push_back({picture, width, height, mode, std::move(composed.pixels)});
-  return layers.back();
+  layers.push_back(
+      {picture, width, height, mode,
+       std::make_shared<const std::vector<std::uint32_t>>(std::move(composed.pixels))});
+  return layers.back().pixels;
 }
 
 // The background inside the canvas clip, over pixels already cleared.
@@ -366,11 +373,11 @@ void DrawBackground(const Form& form, Canvas& canvas) {
     PaintBackground(nullptr, mode, canvas);
     return;
   }
-  const BackgroundLayer& layer = LayerFor(picture, mode, canvas.width, canvas.height);
+  const auto layer = LayerFor(picture, mode, canvas.width, canvas.height);
   const Rect area = canvas.VisiblePart(canvas.clip);
   for (int y = area.y; y < area.y + area.h; ++y) {
     const size_t row = static_cast<size_t>(y) * canvas.width;
-    std::copy_n(layer.pixels.begin() + static_cast<std::ptrdiff_t>(row + area.x), area.w,
+    std::copy_n(layer->begin() + static_cast<std::ptrdiff_t>(row + area.x), area.w,
                 canvas.pixels.begin() + static_cast<std::ptrdiff_t>(row + area.x));
   }
 }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 
 #include "base/utf8.h"
@@ -86,19 +87,29 @@ struct FontState {
   size_t layout_bytes = 0;  // of the keys, which hold each text once more than its lines
 };
 
-FontState& State() {
+// The font is found on one start-up thread while another builds the first window, and any
+// thread may draw text: the state belongs to whoever holds its lock, and Fonts() is the only way
+// to it. Every public function below holds it for its whole call, so none calls another.
+struct HeldFonts {
+  std::unique_lock<std::mutex> hold;
+  FontState& state;
+};
+
+HeldFonts Fonts() {
+  static std::mutex mutex;
   static FontState state;
-  return state;
+  return {std::unique_lock(mutex), state};
 }
+
+bool StartFonts(FontState& state, std::string& error);
 
 // Drawing starts the fonts itself when nobody did; a missing font is looked for only once, as
 // every caption would otherwise ask fontconfig again.
-bool EnsureFonts() {
-  FontState& state = State();
+bool EnsureFonts(FontState& state) {
   if (state.ready) return true;
   if (state.lookup_failed) return false;
   std::string error;
-  return InitFonts(error);
+  return StartFonts(state, error);
 }
 
 int CeilPixels(FT_Pos value) {
@@ -175,10 +186,9 @@ bool OpenSized(FT_Library library, const std::string& file, int index, int size,
   return true;
 }
 
-SizedFace* FaceAt(int size) {
-  if (!EnsureFonts()) return nullptr;
+SizedFace* FaceAt(FontState& state, int size) {
+  if (!EnsureFonts(state)) return nullptr;
   size = std::clamp(size, kMinFontSize, kMaxFontSize);
-  FontState& state = State();
   auto found = state.faces.find(size);
   if (found != state.faces.end()) return found->second.face ? &found->second : nullptr;
   SizedFace& sized = state.faces[size];  // a failed size stays empty and is not retried
@@ -226,12 +236,12 @@ const Glyph& GlyphOf(SizedFace& sized, std::uint32_t code_point) {
 }
 
 // Asks fontconfig for the Song face; fills file and index or says why not.
-bool ResolveSongFace(std::string& file, int& index, std::string& error) {
+bool ResolveSongFace(FontState& state, std::string& file, int& index, std::string& error) {
   if (!FcInit()) {
     error = "cannot start fontconfig";
     return false;
   }
-  State().fontconfig_started = true;
+  state.fontconfig_started = true;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kSongPattern));
   if (!pattern) {
     error = "fontconfig cannot parse the font pattern";
@@ -411,10 +421,9 @@ void Embolden(Mask& mask) {
   }
 }
 
-const Mask* LineMask(int size, std::string_view text, bool underline) {
-  SizedFace* sized = FaceAt(size);
+const Mask* LineMask(FontState& state, int size, std::string_view text, bool underline) {
+  SizedFace* sized = FaceAt(state, size);
   if (!sized || text.empty()) return nullptr;
-  FontState& state = State();
   std::string key = std::to_string(size) + (underline ? "u" : "n") + '\x1f';
   key.append(text);
   auto found = state.masks.find(key);
@@ -451,7 +460,8 @@ const Mask* LineMask(int size, std::string_view text, bool underline) {
 // The glow: each glyph pixel's coverage spread over a small disc with a soft edge, so that the
 // text stands out on any background. Large text's glow counts half-covered stroke pixels as
 // whole ones, so that thin strokes get a halo as solid as thick ones.
-const std::vector<std::uint8_t>& GlowOf(const Mask& const_mask, int r, bool large) {
+const std::vector<std::uint8_t>& GlowOf(FontState& state, const Mask& const_mask, int r,
+                                        bool large) {
   Mask& mask = const_cast<Mask&>(const_mask);
   if (mask.glow_ready) return mask.glow;
   const int gw = mask.w + 2 * r, gh = mask.h + 2 * r;
@@ -481,7 +491,7 @@ const std::vector<std::uint8_t>& GlowOf(const Mask& const_mask, int r, bool larg
     }
   }
   mask.glow_ready = true;
-  State().mask_bytes += mask.glow.size();
+  state.mask_bytes += mask.glow.size();
   return mask.glow;
 }
 
@@ -496,10 +506,7 @@ void BlendMask(Canvas& canvas, int x0, int y0, int w, int h, const std::uint8_t*
   }
 }
 
-}  // namespace
-
-bool InitFonts(std::string& error) {
-  FontState& state = State();
+bool StartFonts(FontState& state, std::string& error) {
   if (state.ready) return true;
   if (!state.library) {
     if (FT_Init_FreeType(&state.library) != 0) {
@@ -518,7 +525,7 @@ bool InitFonts(std::string& error) {
   std::string file;
   int index = 0;
   state.lookup_failed = true;
-  if (!ResolveSongFace(file, index, error)) return false;
+  if (!ResolveSongFace(state, file, index, error)) return false;
   SizedFace probe;
   if (!OpenSized(state.library, file, index, kSkin.default_font_size, probe)) {
     error = "cannot open the font " + file;
@@ -532,8 +539,97 @@ bool InitFonts(std::string& error) {
   return true;
 }
 
+int LineHeightOf(const SizedFace* sized, int font_size) {
+  if (!sized) return font_size;
+  return std::max(sized->line_skip, sized->height);
+}
+
+std::vector<std::string> BreakLines(SizedFace* font, std::string_view utf8, int width,
+                                    bool word_wrap) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos <= utf8.size()) {
+    size_t nl = utf8.find('\n', pos);
+    std::string_view para =
+        utf8.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
+    if (!word_wrap || width <= 0 || para.empty() || !font) {
+      lines.emplace_back(para);
+    } else {
+      WrapParagraph(font, para, width, lines);
+    }
+    if (nl == std::string_view::npos) break;
+    pos = nl + 1;
+  }
+  return lines;
+}
+
+void DrawLine(FontState& state, Canvas& canvas, int x, int y, std::string_view utf8, int font_size,
+              std::uint32_t colour, bool glow, bool underline, int opacity, std::uint32_t halo) {
+  opacity = std::clamp(opacity, 0, 255);
+  if (opacity == 0) return;
+  const Mask* mask = LineMask(state, font_size, utf8, underline);
+  if (!mask || mask->w == 0 || mask->h == 0) return;
+  if (glow) {
+    const int r = GlowRadiusFor(font_size);
+    const auto& spread = GlowOf(state, *mask, r, font_size >= kSkin.large_text_size);
+    // Light text gets a dark halo: a white one would leave nothing to read.
+    const int luminance =
+        (299 * static_cast<int>((colour >> 16) & 0xFF) +
+         587 * static_cast<int>((colour >> 8) & 0xFF) + 114 * static_cast<int>(colour & 0xFF)) /
+        1000;
+    const std::uint32_t halo_colour = halo != 0         ? halo
+                                      : luminance > 190 ? kSkin.glow_colour_light_text
+                                      : font_size >= kSkin.large_text_size ? kSkin.glow_colour_large
+                                                                           : kSkin.glow_colour;
+    int strength = static_cast<int>(halo_colour >> 24) * opacity / 255;
+    BlendMask(canvas, x - r, y - r, mask->w + 2 * r, mask->h + 2 * r, spread.data(), halo_colour,
+              strength);
+  }
+  BlendMask(canvas, x, y, mask->w, mask->h, mask->alpha.data(), colour, opacity);
+}
+
+const TextLayout& LayoutIn(FontState& state, SizedFace& sized, int size, int box_w, int box_h,
+                           int alignment, bool word_wrap, std::string_view utf8) {
+  std::string key = std::to_string(size) + ',' + std::to_string(box_w) + ',' +
+                    std::to_string(box_h) + ',' + std::to_string(alignment) +
+                    (word_wrap ? "w" : "n") + '\x1f';
+  key.append(utf8);
+  auto found = state.layouts.find(key);
+  if (found != state.layouts.end()) return found->second;
+  if (state.layouts.size() >= kLayoutCacheLimit || state.layout_bytes >= kLayoutCacheBytes) {
+    state.layouts.clear();
+    state.layout_bytes = 0;
+  }
+  state.layout_bytes += 2 * key.size();
+
+  const int column = alignment / 3, row = alignment % 3;
+  std::vector<std::string> lines = BreakLines(&sized, utf8, box_w, word_wrap);
+  const int line_height = LineHeightOf(&sized, size);
+  const int total = static_cast<int>(lines.size() - 1) * line_height + sized.height;
+  int y = row == 0 ? 0 : row == 1 ? (box_h - total) / 2 : box_h - total;
+  TextLayout layout;
+  for (std::string& line : lines) {
+    if (!line.empty()) {
+      const int w = MeasureLine(&sized, line);
+      const int x = column == 0 ? 0 : column == 1 ? (box_w - w) / 2 : box_w - w;
+      layout.lines.push_back({std::move(line), x, y});
+    }
+    y += line_height;
+  }
+  return state.layouts.emplace(std::move(key), std::move(layout)).first->second;
+}
+
+}  // namespace
+
+bool InitFonts(std::string& error) {
+  HeldFonts fonts = Fonts();
+  return StartFonts(fonts.state, error);
+}
+
 void ShutdownFonts() {
-  FontState& state = State();
+  HeldFonts fonts = Fonts();
+  FontState& state = fonts.state;
   for (auto& [size, sized] : state.faces) {
     if (sized.face) FT_Done_Face(sized.face);
   }
@@ -556,114 +652,45 @@ int FontPixelSize(const Looks& looks) {
 }
 
 int TextWidth(std::string_view utf8, int font_size) {
-  return MeasureLine(FaceAt(font_size), utf8);
+  HeldFonts fonts = Fonts();
+  return MeasureLine(FaceAt(fonts.state, font_size), utf8);
 }
 
 int LineHeight(int font_size) {
-  SizedFace* sized = FaceAt(font_size);
-  if (!sized) return font_size;
-  return std::max(sized->line_skip, sized->height);
+  HeldFonts fonts = Fonts();
+  return LineHeightOf(FaceAt(fonts.state, font_size), font_size);
 }
 
 std::vector<std::string> LayoutLines(std::string_view utf8, int font_size, int width,
                                      bool word_wrap) {
-  std::vector<std::string> lines;
-  SizedFace* font = FaceAt(font_size);
-  size_t pos = 0;
-  while (pos <= utf8.size()) {
-    size_t nl = utf8.find('\n', pos);
-    std::string_view para =
-        utf8.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-    if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
-    if (!word_wrap || width <= 0 || para.empty() || !font) {
-      lines.emplace_back(para);
-    } else {
-      WrapParagraph(font, para, width, lines);
-    }
-    if (nl == std::string_view::npos) break;
-    pos = nl + 1;
-  }
-  return lines;
+  HeldFonts fonts = Fonts();
+  return BreakLines(FaceAt(fonts.state, font_size), utf8, width, word_wrap);
 }
 
 void DrawTextLine(Canvas& canvas, int x, int y, std::string_view utf8, int font_size,
                   std::uint32_t colour, bool glow, bool underline, int opacity,
                   std::uint32_t halo) {
-  opacity = std::clamp(opacity, 0, 255);
-  if (opacity == 0) return;
-  const Mask* mask = LineMask(font_size, utf8, underline);
-  if (!mask || mask->w == 0 || mask->h == 0) return;
-  if (glow) {
-    const int r = GlowRadiusFor(font_size);
-    const auto& spread = GlowOf(*mask, r, font_size >= kSkin.large_text_size);
-    // Light text gets a dark halo: a white one would leave nothing to read.
-    const int luminance =
-        (299 * static_cast<int>((colour >> 16) & 0xFF) +
-         587 * static_cast<int>((colour >> 8) & 0xFF) + 114 * static_cast<int>(colour & 0xFF)) /
-        1000;
-    const std::uint32_t halo_colour = halo != 0         ? halo
-                                      : luminance > 190 ? kSkin.glow_colour_light_text
-                                      : font_size >= kSkin.large_text_size ? kSkin.glow_colour_large
-                                                                           : kSkin.glow_colour;
-    int strength = static_cast<int>(halo_colour >> 24) * opacity / 255;
-    BlendMask(canvas, x - r, y - r, mask->w + 2 * r, mask->h + 2 * r, spread.data(), halo_colour,
-              strength);
-  }
-  BlendMask(canvas, x, y, mask->w, mask->h, mask->alpha.data(), colour, opacity);
+  HeldFonts fonts = Fonts();
+  DrawLine(fonts.state, canvas, x, y, utf8, font_size, colour, glow, underline, opacity, halo);
 }
-
-namespace {
-
-const TextLayout& LayoutIn(SizedFace& sized, int size, int box_w, int box_h, int alignment,
-                           bool word_wrap, std::string_view utf8) {
-  FontState& state = State();
-  std::string key = std::to_string(size) + ',' + std::to_string(box_w) + ',' +
-                    std::to_string(box_h) + ',' + std::to_string(alignment) +
-                    (word_wrap ? "w" : "n") + '\x1f';
-  key.append(utf8);
-  auto found = state.layouts.find(key);
-  if (found != state.layouts.end()) return found->second;
-  if (state.layouts.size() >= kLayoutCacheLimit || state.layout_bytes >= kLayoutCacheBytes) {
-    state.layouts.clear();
-    state.layout_bytes = 0;
-  }
-  state.layout_bytes += 2 * key.size();
-
-  const int column = alignment / 3, row = alignment % 3;
-  std::vector<std::string> lines = LayoutLines(utf8, size, box_w, word_wrap);
-  const int line_height = LineHeight(size);
-  const int total = static_cast<int>(lines.size() - 1) * line_height + sized.height;
-  int y = row == 0 ? 0 : row == 1 ? (box_h - total) / 2 : box_h - total;
-  TextLayout layout;
-  for (std::string& line : lines) {
-    if (!line.empty()) {
-      const int w = TextWidth(line, size);
-      const int x = column == 0 ? 0 : column == 1 ? (box_w - w) / 2 : box_w - w;
-      layout.lines.push_back({std::move(line), x, y});
-    }
-    y += line_height;
-  }
-  return state.layouts.emplace(std::move(key), std::move(layout)).first->second;
-}
-
-}  // namespace
 
 void DrawText(Canvas& canvas, Rect box, std::string_view utf8, const Looks& looks, int opacity,
               std::uint32_t halo) {
   if (utf8.empty() || box.w <= 0 || box.h <= 0) return;
+  HeldFonts fonts = Fonts();
   const int size = FontPixelSize(looks);
-  SizedFace* sized = FaceAt(size);
+  SizedFace* sized = FaceAt(fonts.state, size);
   if (!sized) return;
   const int code = static_cast<int>(looks.alignment);
   const int alignment = code >= 0 && code <= 8 ? code : 0;
   const TextLayout& layout =
-      LayoutIn(*sized, size, box.w, box.h, alignment, looks.word_wrap, utf8);
+      LayoutIn(fonts.state, *sized, size, box.w, box.h, alignment, looks.word_wrap, utf8);
 
   Rect saved = canvas.clip;
   canvas.clip = Intersect(saved, box);
   for (const PlacedLine& line : layout.lines) {
-    DrawTextLine(canvas, box.x + line.x, box.y + line.y, line.text, size, looks.colour, looks.glow,
-                 looks.underline, opacity, halo);
+    DrawLine(fonts.state, canvas, box.x + line.x, box.y + line.y, line.text, size, looks.colour,
+             looks.glow, looks.underline, opacity, halo);
   }
   canvas.clip = saved;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <unordered_map>
 
 #include "kit/canvas.h"
@@ -62,8 +63,12 @@ std::uint32_t FaceRow(const FaceLook& face, int row, int rows) {
 
 const ButtonLook& ButtonLookFor(std::uint32_t caption) {
   caption &= 0xFFFFFF;
-  // Windows use a handful of caption colours; each is judged once, not at every redraw.
+  // Windows use a handful of caption colours; each is judged once, not at every redraw. Any
+  // thread that draws buttons (the start-up worker, then the main thread) may ask: the verdicts
+  // belong to whoever holds the lock.
+  static std::mutex mutex;
   static std::unordered_map<std::uint32_t, bool> needs_dark;
+  std::lock_guard hold(mutex);
   auto known = needs_dark.find(caption);
   if (known == needs_dark.end()) {
     const ButtonLook& light = kSkin.button;

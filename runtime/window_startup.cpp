@@ -50,21 +50,29 @@ void OpenPendingDisplay(const WindowTemplate* first) {
   bool fonts_ok = false;
   Canvas icon;
   // Three at once: the font is found, the window's pictures decoded, the display opened. Where
-  // no thread can start (a process limit), each is done in turn on this one instead.
+  // no thread can start (a process limit), each is done in turn on this one instead. The kit's
+  // caches both threads reach keep their own locks; what each thread makes is its own until
+  // joined.
+  std::unique_ptr<Form> form;
+  Canvas canvas;
   std::thread fonts = StartOrRun([&] { fonts_ok = InitFonts(font_error); });
   std::thread worker = StartOrRun([&] {
     icon = IconCanvas(startup.icon);
     // The display's clock starts as it opens: time 0 is the moment the window began.
-    auto form = first ? std::make_unique<Form>(*first, 0) : nullptr;
+    auto built = first ? std::make_unique<Form>(*first, 0) : nullptr;
     if (fonts.joinable()) fonts.join();
-    if (!fonts_ok || !form) return;
-    DrawForm(*form, startup.canvas, 0, true);
-    startup.form = std::move(form);
-    startup.first = first;
+    if (!fonts_ok || !built) return;
+    DrawForm(*built, canvas, 0, true);
+    form = std::move(built);
   });
   std::string error;
   std::unique_ptr<Backend> backend = OpenBackend(error);
   if (worker.joinable()) worker.join();
+  if (form) {
+    startup.form = std::move(form);
+    startup.canvas = std::move(canvas);
+    startup.first = first;
+  }
   if (!backend) FatalError(error.empty() ? "cannot open a display" : error);
   if (!icon.pixels.empty()) backend->SetIcon(icon);
   InstallBackend(std::move(backend));

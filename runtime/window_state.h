@@ -55,7 +55,8 @@ struct RuntimeState {
 
 // A real display opens with the first window, and that window's controls and canvas are built
 // while it opens: SDL's set-up mostly waits for the X server, the building mostly decodes and
-// draws. What the worker made waits here for the window to open.
+// draws. What the worker made waits here for the window to open. The main thread's, like the
+// rest of the runtime's state: the worker hands its form over only once it has been joined.
 struct Startup {
   bool display_pending = false;
   const WindowTemplate* first = nullptr;

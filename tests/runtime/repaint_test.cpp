@@ -94,8 +94,13 @@ void CompareScreen() {
   }
 }
 
-TEST(RepaintTest, DrawingOnlyTheChangesShowsWhatAWholeDrawingShows) {
+// Either the display is open before the window loads, or the program opens it with the first
+// window, which is then built and drawn on the start-up threads and handed to the window after.
+class RepaintTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RepaintTest, DrawingOnlyTheChangesShowsWhatAWholeDrawingShows) {
   Harness h;
+  if (GetParam()) h.OpenDisplayWithFirstWindow();
   h.Backend().SetDrawsContinuously(true);
   g_backend = &h.Backend();
   g_counts = {};
@@ -142,6 +147,11 @@ TEST(RepaintTest, DrawingOnlyTheChangesShowsWhatAWholeDrawingShows) {
   EXPECT_GT(g_counts.presents, 60);
   EXPECT_GT(g_counts.partial, g_counts.presents / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Display, RepaintTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "OpenedWithTheFirstWindow" : "OpenBefore";
+                         });
 
 }  // namespace
 }  // namespace tw

@@ -12,6 +12,16 @@ namespace tw::testing {
 
 namespace fs = std::filesystem;
 
+namespace {
+// The display a harness keeps back for the program to open.
+std::unique_ptr<Backend> g_display_for_program;
+
+std::unique_ptr<Backend> OpenDisplayForProgram(std::string& error) {
+  if (!g_display_for_program) error = "the test's display was opened already";
+  return std::move(g_display_for_program);
+}
+}  // namespace
+
 Harness::Harness(bool watch_error_log) {
   std::string pattern = (fs::temp_directory_path() / "tarnwyld-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -23,19 +33,31 @@ Harness::Harness(bool watch_error_log) {
     dup2(fileno(m_error_log), STDERR_FILENO);
   }
   ResetRuntimeForTesting();
-  auto backend = std::make_unique<HeadlessBackend>();
-  m_backend = backend.get();
-  m_backend->on_idle = [this] { return OnIdle(); };
-  InstallBackend(std::move(backend));
+  InstallBackend(NewBackend());
   SetRunDirectoryForTesting(m_run_dir);
 }
 
 Harness::~Harness() {
   ResetRuntimeForTesting();
   InstallBackend(nullptr);
+  SetBackendFactory(nullptr);
+  g_display_for_program.reset();
   CheckErrorLog();
   std::error_code ec;
   fs::remove_all(m_run_dir, ec);
+}
+
+std::unique_ptr<HeadlessBackend> Harness::NewBackend() {
+  auto backend = std::make_unique<HeadlessBackend>();
+  m_backend = backend.get();
+  m_backend->on_idle = [this] { return OnIdle(); };
+  return backend;
+}
+
+void Harness::OpenDisplayWithFirstWindow() {
+  InstallBackend(nullptr);
+  g_display_for_program = NewBackend();
+  SetBackendFactory(OpenDisplayForProgram);
 }
 
 void Harness::ExpectErrorLine(std::string text) {

@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,11 @@ class Harness {
   ~Harness();
   Harness(const Harness&) = delete;
   Harness& operator=(const Harness&) = delete;
+
+  // Leaves the display closed until the program needs it, as the real program starts: the first
+  // window is then built and drawn on the start-up threads while the display opens. Call before
+  // anything else is asked of Backend().
+  void OpenDisplayWithFirstWindow();
 
   const std::string& RunDir() const { return m_run_dir; }
   // The run directory followed by name ("/js.tnw").
@@ -79,6 +85,8 @@ class Harness {
   std::string Screenshot(WindowId window, std::string_view file_name) const;
 
  private:
+  // A fresh headless display that runs the script when the program waits.
+  std::unique_ptr<HeadlessBackend> NewBackend();
   bool OnIdle();
   void PostAt(InputEvent event, std::uint64_t at = 0);
   // A left click at the point, delay_ms from now.
