@@ -803,6 +803,7 @@ void ResetRuntimeForTesting() {
   State() = RuntimeState{};
   PendingStartup() = Startup{};
   ResetRandomForTesting();
+  ResetIniStoreForTesting();
 }
 
 }  // namespace tw
