@@ -31,8 +31,8 @@ int ReadWholeFile(const std::string& path, std::string& out, struct stat& info, 
 // ---- INI store ------------------------------------------------------------------------------
 
 // The game writes a few kilobytes into each save file and ships content files of a few hundred
-// bytes. A file of more than this was not made by the game and cannot be one it should pay for:
-// one of tens of megabytes cost every press seconds and hundreds of megabytes. Such a file is
+// bytes, so a file of more than this was not made by the game; holding and parsing one of tens
+// of megabytes would cost every press seconds and hundreds of megabytes. Such a file is
 // damaged: it reads as if it held no keys, and is never written over.
 inline constexpr std::size_t kMaxIniFileBytes = 1u << 20;
 
