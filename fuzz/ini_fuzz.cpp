@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/services.h"
 #include "runtime/services_api.h"
 
 namespace {
@@ -58,6 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tw::ReadIniValue(path, second, first);
   tw::ToInt(text);
 
+  // A file past the size bound is damaged: no write touches it.
+  if (size + 64 > tw::kMaxIniFileBytes) {
+    if (size > tw::kMaxIniFileBytes && tw::WriteIniValue(path, "属性", "当前血量", "132.3")) abort();
+    return 0;
+  }
   // A write of a sound name keeps the file readable and the key findable.
   if (!tw::WriteIniValue(path, "属性", "当前血量", "132.3")) abort();
   if (tw::ReadIniValue(path, "属性", "当前血量") != "132.3") abort();

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <limits>
 #include <string>
 
 #include "runtime/services.h"
@@ -55,8 +54,8 @@ int ReadInto(const std::string& path, Buffer& out, struct stat& info, std::size_
 
 }  // namespace
 
-int ReadWholeFile(const std::string& path, std::string& out, struct stat& info) {
-  return ReadInto(path, out, info, std::numeric_limits<std::size_t>::max());
+int ReadWholeFile(const std::string& path, std::string& out, struct stat& info, std::size_t limit) {
+  return ReadInto(path, out, info, limit);
 }
 
 Bytes ReadFileBytes(std::string_view path) {

@@ -11,6 +11,7 @@
 //
 // The store keeps the parsed form of the last few files it read and answers from it while the
 // file's identity and change times stay the same, so a read of an unchanged file costs one stat.
+// That stat also tells a damaged file, one larger than kMaxIniFileBytes, which is never read.
 // It runs on the game's one thread.
 #include <dirent.h>
 #include <errno.h>
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -96,15 +98,27 @@ std::size_t FindGbkChar(std::string_view text, char c) {
 
 // ---- Parsing ----------------------------------------------------------------------------------
 
-enum class LineKind { Blank, Comment, Section, Key };
+enum class LineKind : std::uint8_t { Blank, Comment, Section, Key };
+
+// A file's lines are kept while it is unchanged, and a file of short lines has a great many: 32
+// bits hold every place in a file the store reads, and keep each line in half the room.
+static_assert(kMaxIniFileBytes < UINT32_MAX);
+
+// Where a part of a line stands in the file's text.
+struct Span {
+  std::uint32_t at = 0;
+  std::uint32_t size = 0;
+
+  std::string_view In(std::string_view text) const { return text.substr(at, size); }
+};
 
 struct Line {
-  std::size_t begin = 0;  // first byte of the line in the file
-  std::size_t end = 0;    // end of the content, before the line's terminator
-  std::size_t next = 0;   // first byte of the next line
+  std::uint32_t begin = 0;  // first byte of the line in the file
+  std::uint32_t end = 0;    // end of the content, before the line's terminator
+  std::uint32_t next = 0;   // first byte of the next line
   LineKind kind = LineKind::Blank;
-  std::string_view name;   // a section's or a key's name, trimmed
-  std::string_view value;  // a key's value, trimmed, without its quotes
+  Span name;   // a section's or a key's name, trimmed
+  Span value;  // a key's value, trimmed, without its quotes
 };
 
 // Walks a file's bytes line by line.
@@ -116,22 +130,32 @@ class LineReader {
 
   std::optional<Line> Next() {
     if (m_pos >= m_text.size()) return std::nullopt;
-    Line line;
-    line.begin = m_pos;
+    const std::size_t begin = m_pos;
     const std::size_t newline = m_text.find('\n', m_pos);
-    line.next = newline == std::string_view::npos ? m_text.size() : newline + 1;
-    line.end = newline == std::string_view::npos ? m_text.size() : newline;
-    if (line.end > line.begin && m_text[line.end - 1] == '\r') --line.end;
-    m_pos = line.next;
+    const std::size_t next = newline == std::string_view::npos ? m_text.size() : newline + 1;
+    std::size_t end = newline == std::string_view::npos ? m_text.size() : newline;
+    if (end > begin && m_text[end - 1] == '\r') --end;
+    m_pos = next;
 
-    std::string_view content = m_text.substr(line.begin, line.end - line.begin);
-    if (line.begin == 0) content.remove_prefix(std::min(m_skip_bom, content.size()));
+    Line line;
+    line.begin = Offset(begin);
+    line.end = Offset(end);
+    line.next = Offset(next);
+    std::string_view content = m_text.substr(begin, end - begin);
+    if (begin == 0) content.remove_prefix(std::min(m_skip_bom, content.size()));
     Classify(TrimLeft(content), line);
     return line;
   }
 
  private:
-  static void Classify(std::string_view content, Line& line) {
+  static std::uint32_t Offset(std::size_t at) { return static_cast<std::uint32_t>(at); }
+
+  // Where a part of the text stands in it.
+  Span SpanOf(std::string_view part) const {
+    return {Offset(static_cast<std::size_t>(part.data() - m_text.data())), Offset(part.size())};
+  }
+
+  void Classify(std::string_view content, Line& line) const {
     if (content.empty()) {
       line.kind = LineKind::Blank;
     } else if (content.front() == ';') {
@@ -139,12 +163,14 @@ class LineReader {
     } else if (content.front() == '[') {
       content.remove_prefix(1);
       line.kind = LineKind::Section;
-      line.name = Trim(content.substr(0, FindGbkChar(content, ']')));
+      line.name = SpanOf(Trim(content.substr(0, FindGbkChar(content, ']'))));
     } else {
       line.kind = LineKind::Key;
       const std::size_t equals = content.find('=');
-      line.name = Trim(content.substr(0, equals));
-      if (equals != std::string_view::npos) line.value = Unquote(Trim(content.substr(equals + 1)));
+      line.name = SpanOf(Trim(content.substr(0, equals)));
+      if (equals != std::string_view::npos) {
+        line.value = SpanOf(Unquote(Trim(content.substr(equals + 1))));
+      }
     }
   }
 
@@ -161,10 +187,18 @@ class LineReader {
   std::size_t m_skip_bom = 0;
 };
 
+// The file's sections and keys. Blank lines and comments are never consulted again, so they are
+// not kept.
 std::vector<Line> ParseLines(std::string_view text) {
   std::vector<Line> lines;
+  // Room for every line at once: a growing list would be copied over and over, and held twice
+  // at its peak. What blank lines and comments leave unused is given back.
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   LineReader reader(text);
-  while (auto line = reader.Next()) lines.push_back(*line);
+  while (auto line = reader.Next()) {
+    if (line->kind == LineKind::Section || line->kind == LineKind::Key) lines.push_back(*line);
+  }
+  if (lines.size() < lines.capacity() / 2) lines.shrink_to_fit();
   return lines;
 }
 
@@ -176,15 +210,16 @@ struct KeyPlace {
 };
 
 // Only the first section of a name counts: a later one of the same name is never consulted.
-KeyPlace FindKey(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+KeyPlace FindKey(std::string_view text, const std::vector<Line>& lines, std::string_view section,
+                 std::string_view key) {
   KeyPlace place;
   for (const Line& line : lines) {
     if (line.kind == LineKind::Section) {
       if (place.section) break;
-      if (NamesEqual(line.name, section)) place.section = &line;
+      if (NamesEqual(line.name.In(text), section)) place.section = &line;
     } else if (place.section && line.kind == LineKind::Key) {
       place.last_key = &line;
-      if (!place.key && NamesEqual(line.name, key)) place.key = &line;
+      if (!place.key && NamesEqual(line.name.In(text), key)) place.key = &line;
     }
   }
   return place;
@@ -207,6 +242,8 @@ Failure FromErrno(std::string_view what, int code = errno) {
 
 int g_last_write_error = 0;
 std::set<std::string> g_logged_paths;
+std::string g_first_damaged;
+std::set<std::string> g_logged_damaged;
 
 // A failed write is not the player's business, but a maintainer wants to see it once.
 bool WriteFailed(const std::string& path, const Failure& failure) {
@@ -218,12 +255,29 @@ bool WriteFailed(const std::string& path, const Failure& failure) {
   return false;
 }
 
+// What LoadFile says of a file larger than kMaxIniFileBytes.
+Failure TooLarge() {
+  return {EFBIG, "larger than " + std::to_string(kMaxIniFileBytes >> 20) +
+                     " MiB, so damaged: it is neither read nor written"};
+}
+
+// Keeps the first damaged file of the run for the game to tell; a read of it is logged once.
+void FoundDamaged(std::string_view path, const Failure& failure, bool reading) {
+  if (g_first_damaged.empty()) g_first_damaged = path;
+  if (reading && g_logged_damaged.emplace(path).second) {
+    std::fprintf(stderr, "tarnwyld: cannot read the profile file \"%.*s\": %s\n",
+                 static_cast<int>(path.size()), path.data(), failure.text.c_str());
+  }
+}
+
 // ---- Parsed files -----------------------------------------------------------------------------
 
 // Save files are a few kilobytes; the game reads a handful of them over and over.
 constexpr std::size_t kCachedFiles = 8;
-constexpr std::size_t kMaxCachedBytes = 256u << 10;
 constexpr std::size_t kMaxAnswers = 256;
+// Every file up to the size bound is kept, but a few that big, full of short lines, would hold
+// more than the whole game does: together the copies keep to this, the newest always kept.
+constexpr std::size_t kMaxCachedBytes = 32u << 20;
 
 // What tells one version of a file from another without reading it.
 struct FileStamp {
@@ -259,10 +313,13 @@ struct IniFile {
   // older than a tick.
   bool settled = false;
   std::string text;
-  std::vector<Line> lines;  // point into text
+  std::vector<Line> lines;  // its sections and keys, by their places in text
   // Values already looked up, in UTF-8, by "section\0key" as asked: converting the names and
   // the value costs more than the stat that tells the file has not changed.
   std::unordered_map<std::string, std::optional<std::string>> answers;
+
+  // What the copy holds on to; the answers are a few short texts.
+  std::size_t Footprint() const { return text.capacity() + lines.capacity() * sizeof(Line); }
 };
 
 std::int64_t Nanoseconds(const timespec& time) {
@@ -280,7 +337,6 @@ bool StampIsSettled(const struct stat& info, const timespec& read_at) {
 }
 
 std::vector<std::unique_ptr<IniFile>> g_cache;  // the most recently used first
-std::unique_ptr<IniFile> g_too_large;  // a file too large to keep, until the next load
 std::size_t g_file_reads = 0;
 
 void Forget(std::string_view path) {
@@ -288,11 +344,15 @@ void Forget(std::string_view path) {
 }
 
 // The parsed file at `path`, from the cache while the file has not changed. Null when the file
-// is missing (error.code ENOENT) or cannot be read. Valid until the next call.
+// is missing (error.code ENOENT), damaged (EFBIG) or cannot be read. Valid until the next call.
 IniFile* LoadFile(const std::string& path, Failure& error) {
-  g_too_large.reset();
   struct stat info;
   if (stat(path.c_str(), &info) == 0) {
+    if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > kMaxIniFileBytes) {
+      Forget(path);
+      error = TooLarge();
+      return nullptr;
+    }
     const auto found = std::find_if(g_cache.begin(), g_cache.end(),
                                     [&](const auto& file) { return file->path == path; });
     if (found != g_cache.end() && (*found)->settled && (*found)->stamp == FileStamp(info)) {
@@ -300,27 +360,34 @@ IniFile* LoadFile(const std::string& path, Failure& error) {
       return g_cache.front().get();
     }
   }
+  // The old copy goes first, so that it and the new one are never held at once.
+  Forget(path);
 
   timespec read_at{};
   clock_gettime(CLOCK_REALTIME, &read_at);
   std::string text;
   ++g_file_reads;
-  if (const int code = ReadWholeFile(path, text, info); code != 0) {
-    Forget(path);
-    error = code == EINVAL ? Failure{code, "not a regular file"} : FromErrno("", code);
+  if (const int code = ReadWholeFile(path, text, info, kMaxIniFileBytes); code != 0) {
+    if (code == EFBIG) {  // it grew past the bound since the stat
+      error = TooLarge();
+    } else {
+      error = code == EINVAL ? Failure{code, "not a regular file"} : FromErrno("", code);
+    }
     return nullptr;
   }
   auto file = std::make_unique<IniFile>(
       IniFile{path, FileStamp(info), StampIsSettled(info, read_at), std::move(text), {}, {}});
   file->lines = ParseLines(file->text);
 
-  Forget(path);
-  if (file->text.size() > kMaxCachedBytes) {
-    g_too_large = std::move(file);
-    return g_too_large.get();
-  }
-  if (g_cache.size() >= kCachedFiles) g_cache.pop_back();
   g_cache.insert(g_cache.begin(), std::move(file));
+  std::size_t kept_bytes = 0;
+  for (std::size_t i = 0; i < g_cache.size(); ++i) {
+    kept_bytes += g_cache[i]->Footprint();
+    if (i > 0 && (i >= kCachedFiles || kept_bytes > kMaxCachedBytes)) {
+      g_cache.resize(i);
+      break;
+    }
+  }
   return g_cache.front().get();
 }
 
@@ -494,7 +561,7 @@ std::string WithKey(std::string_view old_text, const std::vector<Line>& lines,
   key_line += '=';
   key_line += value;
 
-  const KeyPlace place = FindKey(lines, Trim(section), Trim(key));
+  const KeyPlace place = FindKey(old_text, lines, Trim(section), Trim(key));
   std::string text;
   text.reserve(old_text.size() + key_line.size() + section.size() + 8);
   if (place.key) {
@@ -524,11 +591,12 @@ std::string WithKey(std::string_view old_text, const std::vector<Line>& lines,
 // The key's value in UTF-8, cut as the profile reader cuts it; nothing when it is missing.
 std::optional<std::string> LookUp(const IniFile& file, std::string_view section,
                                   std::string_view key) {
-  const KeyPlace place = FindKey(file.lines, Utf8ToGbk(section), Utf8ToGbk(key));
+  const KeyPlace place = FindKey(file.text, file.lines, Utf8ToGbk(section), Utf8ToGbk(key));
   if (place.key == nullptr) return std::nullopt;
-  std::string_view value = place.key->value.substr(0, kMaxValueBytes);
+  const std::string_view whole_value = place.key->value.In(file.text);
+  std::string_view value = whole_value.substr(0, kMaxValueBytes);
   // A cut through a two-byte character would leave half of it; drop that half.
-  if (value.size() < place.key->value.size()) {
+  if (value.size() < whole_value.size()) {
     std::size_t i = 0;
     while (i < value.size()) i += IsGbkLeadByte(static_cast<unsigned char>(value[i])) ? 2 : 1;
     if (i > value.size()) value.remove_suffix(1);
@@ -547,7 +615,10 @@ std::string ReadIniValue(std::string_view path, std::string_view section, std::s
 
   Failure error;
   IniFile* file = LoadFile(std::string(path), error);
-  if (file == nullptr) return std::string(default_value);
+  if (file == nullptr) {
+    if (error.code == EFBIG) FoundDamaged(path, error, true);
+    return std::string(default_value);
+  }
   std::string question(section);
   question += '\0';
   question += key;
@@ -575,12 +646,20 @@ bool WriteIniValue(std::string_view path, std::string_view section, std::string_
   if (!ResolveLinks(target, error) || !MayReplace(target, error)) {
     return WriteFailed(std::string(path), error);
   }
+  // A damaged file is never replaced: whatever it holds stays for the player to recover.
   const IniFile* old_file = LoadFile(target, error);
-  if (old_file == nullptr && error.code != ENOENT) return WriteFailed(std::string(path), error);
+  if (old_file == nullptr && error.code != ENOENT) {
+    if (error.code == EFBIG) FoundDamaged(path, error, false);
+    return WriteFailed(std::string(path), error);
+  }
   static const std::vector<Line> kNoLines;
   const std::string new_text =
       old_file ? WithKey(old_file->text, old_file->lines, gbk_section, gbk_key, gbk_value)
                : WithKey({}, kNoLines, gbk_section, gbk_key, gbk_value);
+  // The store would not read the file back: it stays as it is, still readable.
+  if (new_text.size() > kMaxIniFileBytes) {
+    return WriteFailed(std::string(path), {EFBIG, "the file would grow past the size bound"});
+  }
   Forget(target);
   if (!ReplaceFileAtomically(target, new_text, error)) {
     return WriteFailed(std::string(path), error);
@@ -590,6 +669,16 @@ bool WriteIniValue(std::string_view path, std::string_view section, std::string_
 }
 
 int LastIniWriteError() { return g_last_write_error; }
+
+std::string FirstDamagedIniFile() { return g_first_damaged; }
+
+void ResetIniStoreForTesting() {
+  g_cache.clear();
+  g_last_write_error = 0;
+  g_first_damaged.clear();
+  g_logged_paths.clear();
+  g_logged_damaged.clear();
+}
 
 std::size_t IniFileReadsForTesting() { return g_file_reads; }
 

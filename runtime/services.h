@@ -33,10 +33,19 @@ void UnlockRunDirectory();
 
 // Reads a whole regular file into `out`; `info` gets its status as it was opened. Returns 0, or
 // the errno of the failure (ENOENT when nothing is there, EISDIR or EINVAL for something that is
-// not a regular file), and then `out` is empty.
-int ReadWholeFile(const std::string& path, std::string& out, struct stat& info);
+// not a regular file, EFBIG for one of more than `limit` bytes), and then `out` is empty.
+int ReadWholeFile(const std::string& path, std::string& out, struct stat& info, std::size_t limit);
 
 // ---- INI store ------------------------------------------------------------------------------
+
+// The game writes a few kilobytes into each save file and ships content files of a few hundred
+// bytes, so a file of more than this was not made by the game; holding and parsing one of tens
+// of megabytes would cost every press seconds and hundreds of megabytes. Such a file is
+// damaged: it reads as if it held no keys, and is never written over.
+inline constexpr std::size_t kMaxIniFileBytes = 1u << 20;
+
+// Forgets the store's copies of files and the damaged file it found, as at the start of a run.
+void ResetIniStoreForTesting();
 
 // How many times the store has read a file from disk: a read answered from its copy of an
 // unchanged file does not count.

@@ -14,20 +14,24 @@ namespace tw {
 std::string GetRunDirectory();
 
 // The value of a key in an INI file (Windows profile dialect, GBK on disk); default_value when
-// the file, section or key is missing, and empty when the path, section or key is empty. Never
-// creates a file.
+// the file, section or key is missing or the file is damaged (see FirstDamagedIniFile), and
+// empty when the path, section or key is empty. Never creates a file.
 std::string ReadIniValue(std::string_view path, std::string_view section, std::string_view key,
                          std::string_view default_value = {});
 // Creates or replaces one key, rewriting the file atomically (through a symbolic link, to its
 // target). Returns false (and logs once to stderr) when the file could not be written; the file
-// is then unchanged. A read-only file is not written, nor a name that would read back as
-// another: a key holding "=" or starting with "[" or ";", a section name holding "]", or a
-// line break in a name or the value.
+// is then unchanged. A read-only file is not written, nor a damaged one, nor one the write would
+// take past the size bound, nor a name that would read back as another: a key holding "=" or
+// starting with "[" or ";", a section name holding "]", or a line break in a name or the value.
 bool WriteIniValue(std::string_view path, std::string_view section, std::string_view key,
                    std::string_view value);
-// errno of the last WriteIniValue that failed (EINVAL for a refused section, key or value),
-// 0 after one that succeeded.
+// errno of the last WriteIniValue that failed (EINVAL for a refused section, key or value,
+// EFBIG for a damaged file or one the write would make damaged), 0 after one that succeeded.
 int LastIniWriteError();
+// The first INI file of the run that a read or write found damaged: larger than any file the
+// game makes (1 MiB). Such a file reads as if it held no keys, and a write into it fails
+// without touching it, so nothing in it is lost. Empty while there is none.
+std::string FirstDamagedIniFile();
 
 // The whole file; empty when missing, unreadable or larger than any picture (it reads the map
 // pictures, and a file of gigabytes must not be held in memory).

@@ -39,7 +39,8 @@ int CreatedCount(WindowId window);
 void SetPresentHook(void (*hook)());
 
 // Destroys every window without running handlers and forgets the exit routines, the message
-// log and the generator's state, so the next test starts as a fresh program.
+// log, the generator's state and what the INI store kept, so the next test starts as a fresh
+// program.
 void ResetRuntimeForTesting();
 
 }  // namespace tw

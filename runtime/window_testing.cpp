@@ -83,6 +83,7 @@ void ResetRuntimeForTesting() {
   PendingStartup() = Startup{};
   g_cannot_show = false;
   ResetRandomForTesting();
+  ResetIniStoreForTesting();
   UnlockRunDirectory();
 }
 

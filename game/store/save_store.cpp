@@ -31,6 +31,11 @@ std::string ContentPath(std::string_view folder, std::string_view name) {
   return Join(folder, name, ".tnw");
 }
 
+// A path's last part: what the player sees of the file.
+std::string FileName(std::string_view path) {
+  return std::string(path.substr(path.rfind('/') + 1));
+}
+
 // The first failed save of the run: the file's name and why.
 struct FailedSave {
   std::string file;
@@ -51,6 +56,8 @@ std::string_view Reason(int error) {
       return "没有写入权限";
     case EINVAL:
       return "名称中含有无法保存的字符";
+    case EFBIG:
+      return "文件过大";
     default:
       return "写入时出错";
   }
@@ -60,15 +67,19 @@ std::string_view Reason(int error) {
 bool StoreValue(std::string_view path, std::string_view section, std::string_view key,
                 std::string_view value) {
   if (WriteIniValue(path, section, key, value)) return true;
-  if (!g_failed_save) {
-    const std::size_t slash = path.rfind('/');
-    g_failed_save = FailedSave{std::string(path.substr(slash + 1)), LastIniWriteError()};
-  }
+  if (!g_failed_save) g_failed_save = FailedSave{FileName(path), LastIniWriteError()};
   return false;
 }
 
 std::string TakeFailedSaveNotice() {
-  if (!g_failed_save || g_failed_save_told) return {};
+  if (g_failed_save_told) return {};
+  // A damaged file says more than a save that failed, which every write into it does.
+  const std::string damaged = FirstDamagedIniFile();
+  if (!damaged.empty()) {
+    g_failed_save_told = true;
+    return "无法读取 " + FileName(damaged) + "：文件过大，已损坏";
+  }
+  if (!g_failed_save) return {};
   g_failed_save_told = true;
   std::string text = "无法保存 " + g_failed_save->file + "：";
   text += Reason(g_failed_save->error);

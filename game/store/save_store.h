@@ -24,8 +24,11 @@ std::string MonsterFile(std::string_view monster_name);  // "/monster/<name>.tnw
 // fails is kept, so that the player can be told once which file was not saved and why.
 bool StoreValue(std::string_view path, std::string_view section, std::string_view key,
                 std::string_view value);
-// What to tell the player about the first failed save of the run ("无法保存 js.tnw：磁盘已满"):
-// given once, at the first call after that failure; empty at every other call.
+// What to tell the player about the save and content files, once a run: the first damaged file
+// the store found ("无法读取 js.tnw：文件过大，已损坏"), else the first failed save ("无法保存
+// js.tnw：磁盘已满"). One message covers both: a damaged file makes every save into it fail,
+// and the player learns of the trouble and where to look; further boxes would only repeat it.
+// Given at the first call after the trouble; empty at every other call.
 std::string TakeFailedSaveNotice();
 // Forgets the failures of earlier runs (tests run many programs in one process).
 void ResetFailedSaveForTesting();

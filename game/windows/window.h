@@ -19,10 +19,11 @@ inline constexpr std::string_view kMessageTitle = "Tarnwyld";
 // An OK box under the game's title; returns when the player has closed it.
 void ShowMessage(std::string_view text);
 
-// Tells the player, in one message, about the first failed save of the run; later calls show
-// nothing. The box dispatches messages, so a handler calls this only where nothing of its own
-// follows: as its last step. `play_window` is a window that stays while the play goes on; once
-// it has gone the program is ending and nobody would read the box.
+// Tells the player, in one message, about the first damaged save or content file or the first
+// failed save of the run; later calls show nothing. The box dispatches messages, so a handler
+// calls this only where nothing of its own follows: as its last step. `play_window` is a window
+// that stays while the play goes on; once it has gone the program is ending and nobody would
+// read the box.
 void TellOfFailedSave(WindowId play_window);
 
 class Window {

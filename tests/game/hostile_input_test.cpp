@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -257,15 +258,32 @@ void ExpectUntouchedBut(const std::map<std::string, Entry>& before,
   }
 }
 
-// Peak address space of the process: it grows with every allocation that succeeds, even one
-// never touched, so a decoder that believed a lying header would show here.
-long long PeakAddressSpaceBytes() {
+// A size the kernel reports of the process ("VmPeak:"), in bytes; -1 when it does not.
+long long ProcessBytes(std::string_view field) {
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind("VmPeak:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
+    if (line.starts_with(field)) return std::stoll(line.substr(field.size())) * 1024;
   }
   return -1;
+}
+
+// Peak address space of the process: it grows with every allocation that succeeds, even one
+// never touched, so a decoder that believed a lying header would show here.
+long long PeakAddressSpaceBytes() {
+  return ProcessBytes("VmPeak:");
+}
+
+// The peak of the memory the process really holds, since the last ResetPeakMemory.
+long long PeakResidentBytes() {
+  return ProcessBytes("VmHWM:");
+}
+
+// Starts the resident peak afresh from what the process holds now; false where the kernel
+// cannot.
+bool ResetPeakMemory() {
+  std::ofstream clear("/proc/self/clear_refs");
+  return static_cast<bool>(clear << "5" << std::flush);
 }
 
 bool CanOpenForReading(const std::string& path) {
@@ -646,18 +664,20 @@ TEST_F(HostileInputTest, HugeRoleNameIsCut) {
   ExpectUntouchedBut(before, Snapshot(h), {});
 }
 
-// A line the player added by hand, megabytes long, full of characters whose second byte is "[",
-// "]" or "\\", stands in the role file ahead of the keys a won battle writes. Both writes keep
-// it, and everything else, byte for byte.
+// A line the player added by hand, as long as the largest file the game still reads allows,
+// full of characters whose second byte is "[", "]" or "\\", stands in the role file ahead of the
+// keys a won battle writes. Both writes keep it, and everything else, byte for byte.
 TEST_F(HostileInputTest, HugeUnrelatedLineSurvivesTheBattlesWrites) {
   const std::string whole = h.FileBytes(kRole);
   const std::string after_line = Gbk("角色名=勇者") + "\r\n";
   const std::size_t at = whole.find(after_line);
   ASSERT_NE(at, std::string::npos);
   const std::string head = whole.substr(0, at + after_line.size()) + Gbk("签名=");
-  StreamFile(h.PathOf(kRole), head, Gbk("勇") + "\xB1\x5B\xB1\x5D\x95\x5C = ", 4u << 20,
-             "\r\n" + whole.substr(at + after_line.size()));
+  const std::string tail = "\r\n" + whole.substr(at + after_line.size());
+  StreamFile(h.PathOf(kRole), head, Gbk("勇") + "\xB1\x5B\xB1\x5D\x95\x5C = ",
+             kMaxIniFileBytes - head.size() - tail.size(), tail);
   const auto before = Snapshot(h);
+  ASSERT_EQ(before.at(kRole).size, kMaxIniFileBytes);
   ASSERT_EQ(before.at(kRole).bytes.size(), before.at(kRole).size);
 
   PressStart();
@@ -690,6 +710,112 @@ TEST_F(HostileInputTest, HugeNpcInTheMapFileIsCut) {
   Run();
   ExpectUntouchedBut(before, Snapshot(h), {});
 }
+
+// ---- Save and content files past the size bound -------------------------------------------------
+
+struct PaddedFile {
+  const char* name;
+  const char* file;
+  Shown shown;                        // hall captions that differ from the whole save's
+  bool map_picture;                   // whether the map's box shows a picture
+  std::vector<std::string> messages;  // every message box of the run, in order
+  std::set<std::string> may_write;    // the files the battle still writes
+};
+
+void PrintTo(const PaddedFile& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class HostileInputTestPaddedFiles : public HostileInputTest,
+                                    public ::testing::WithParamInterface<PaddedFile> {};
+
+// A save or content file padded by hand with 20 MB of short lines and a key planted after them:
+// far larger than any file the game makes, so it is damaged. The game neither reads nor writes
+// it: the hall and the battle show what a lost file shows, the player is told once, each press
+// costs what it costs without the file, and the file stays byte for byte what it was.
+TEST_P(HostileInputTestPaddedFiles, IsToldOnceAndLeftWhole) {
+  const PaddedFile& c = GetParam();
+  const std::string planted = Gbk("[备注]\r\n留言=埋下的键\r\n");
+  StreamFile(h.PathOf(c.file), h.FileBytes(c.file) + Gbk("[填充]\r\n"), "a=1\r\n", 20u << 20,
+             planted);
+  const auto before = Snapshot(h);
+  h.ExpectErrorLine("cannot read the profile file \"" + h.PathOf(c.file) + "\"");
+  if (!c.may_write.contains(kRole)) {
+    h.ExpectErrorLine("cannot write the profile file \"" + h.PathOf(kRole) + "\"");
+  }
+  const bool measures_memory = ResetPeakMemory();
+  const long long resident_before = PeakResidentBytes();
+
+  // A press is timed from the step that makes it to the next step, which runs once the program
+  // waits for input again.
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::pair<const char*, Clock::duration>> presses;
+  Clock::time_point pressed;
+  const auto press = [&](const char* what, std::function<void()> act) {
+    presses.emplace_back(what, Clock::duration{});
+    pressed = Clock::now();
+    act();
+  };
+  const auto press_ended = [&] { presses.back().second = Clock::now() - pressed; };
+
+  h.Then([&] { press("hall", [&] { h.Press(StartWindow, "按钮EX1"); }); });
+  h.Then([&] {
+    press_ended();
+    ExpectHall(c.shown);
+    EXPECT_EQ(HasPicture(HallWindow, "地图"), c.map_picture);
+    press("monster", [&] { h.MouseDownOn(HallWindow, "怪物1"); });
+  });
+  h.Then([&] {
+    press_ended();
+    ASSERT_TRUE(IsWindowShown(BattleWindow));
+    press("attack", [&] { h.Press(BattleWindow, "攻击"); });
+  });
+  h.Then([&] {
+    press_ended();
+    EXPECT_FALSE(IsWindowLoaded(BattleWindow));
+  });
+  Run();
+
+  EXPECT_EQ(h.MessageTexts(), c.messages);
+  ASSERT_EQ(presses.size(), 3u);
+  for (const auto& [what, took] : presses) {
+    EXPECT_LT(took, std::chrono::seconds(1))
+        << "the " << what << " press took "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  }
+  if (measures_memory) {
+    EXPECT_LT(PeakResidentBytes() - resident_before, 100LL << 20) << "resident memory grew";
+  }
+  ExpectUntouchedBut(before, Snapshot(h), c.may_write);
+  EXPECT_TRUE(h.FileBytes(c.file).ends_with(planted));
+}
+
+// Without its monster's file the slime has no hit points and falls to the first blow, for a
+// reward of nothing; without the role file or the map, so does a nameless monster of no file.
+INSTANTIATE_TEST_SUITE_P(
+    , HostileInputTestPaddedFiles,
+    ::testing::Values(
+        // Told right after the hall came up, and nothing more when the battle cannot save.
+        PaddedFile{"RoleFile",
+                   kRole,
+                   RoleFileLost(),
+                   false,
+                   {"无法读取 js.tnw：文件过大，已损坏", "恭喜你你战胜了获得了点经验"},
+                   {}},
+        PaddedFile{"MapFile",
+                   kMap,
+                   MapFileLost(),
+                   true,
+                   {"无法读取 新手村.tnw：文件过大，已损坏", "恭喜你你战胜了获得了点经验"},
+                   {kRole}},
+        // Told once the blow is over: the battle window has no word of its own before.
+        PaddedFile{"MonsterFile",
+                   "/monster/史莱姆.tnw",
+                   kWhole,
+                   true,
+                   {"恭喜你你战胜了史莱姆获得了点经验", "无法读取 史莱姆.tnw：文件过大，已损坏"},
+                   {kRole, "/cj.tnw"}}),
+    [](const ::testing::TestParamInfo<PaddedFile>& info) { return std::string(info.param.name); });
 
 // ---- Pictures that lie about their size ---------------------------------------------------------
 

@@ -105,6 +105,17 @@ TEST(IniCache, SeesEveryChangeOfAFileItRead) {
   }
 }
 
+// The largest file the store reads is kept like a small one: a read of it costs a stat, not a
+// parse of a megabyte of short lines.
+TEST(IniCache, KeepsAFileAsLargeAsTheBound) {
+  TempDir dir;
+  const std::string path = dir.File("js.tnw");
+  std::string text = "[s]\r\nk=v\r\n";
+  while (text.size() + 5 <= kMaxIniFileBytes) text += "a=1\r\n";
+  WriteFileText(path, text);
+  EXPECT_TRUE(ReadsFromTheCopy(path));
+}
+
 TEST(IniCache, KeepsSeveralFilesAndForgetsOneThatWentAway) {
   TempDir dir;
   const std::string files[] = {dir.File("js.tnw"), dir.File("hb.tnw"), dir.File("cj.tnw")};

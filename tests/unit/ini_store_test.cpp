@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "runtime/gbk.h"
+#include "runtime/services.h"
 #include "runtime/services_api.h"
 #include "tests/common/temp_dir.h"
 #include "tests/common/without_file_override.h"
@@ -194,6 +197,89 @@ TEST(ReadIniValue, RelativePathsStartAtTheCurrentFolder) {
   EXPECT_EQ(ReadIniValue("  rel.tnw", "s", "k"), "v") << "leading blanks of the path skipped";
   std::filesystem::current_path(old);
   EXPECT_TRUE(FileExists(dir.File("rel.tnw")));
+}
+
+// ---- Files past the size bound -----------------------------------------------------------------
+
+// The first bytes of a file: all that a write by the store could have changed.
+std::string Head(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(kMaxIniFileBytes + 2, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+// A file of the bound's size is the largest the store reads and writes, and no write takes a
+// file past it. One byte more and it is damaged, whichever comes first, a read or a write: it
+// reads as holding no keys, a write into it fails without touching it, and the store names it as
+// the run's first damaged file. A file of gigabytes (sparse, so it takes no room) costs no more.
+TEST(IniSizeBound, AFileOverTheBoundIsNeitherReadNorWritten) {
+  const struct {
+    std::uint64_t size;
+    bool damaged;
+    bool write_first;
+  } cases[] = {
+      {kMaxIniFileBytes, false, false},
+      {kMaxIniFileBytes + 1, true, false},
+      {kMaxIniFileBytes + 1, true, true},
+      {5ull << 30, true, false},
+  };
+  const std::string head = "[s]\r\nk=v\r\n;";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << (c.write_first ? " bytes, written first" : ""));
+    ResetIniStoreForTesting();
+    TempDir dir;
+    const std::string path = dir.File("js.tnw");
+    // A comment line fills the file up to its size, or up to one past the bound and then zeros.
+    const std::uint64_t written_size = std::min<std::uint64_t>(c.size, kMaxIniFileBytes + 1);
+    WriteFileText(path, head + std::string(written_size - head.size() - 2, 'x') + "\r\n");
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.size)), 0);
+    struct stat info_before;
+    ASSERT_EQ(stat(path.c_str(), &info_before), 0);
+    const std::string head_before = Head(path);
+
+    testing::internal::CaptureStderr();
+    std::string read;
+    if (!c.write_first) read = ReadIniValue(path, "s", "k", "missing");
+    const bool written = WriteIniValue(path, "s", "k", "w");
+    if (c.write_first) read = ReadIniValue(path, "s", "k", "missing");
+    ReadIniValue(path, "s", "k");
+    WriteIniValue(path, "s", "k", "w");
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    if (!c.damaged) {
+      EXPECT_EQ(read, "v");
+      EXPECT_TRUE(written);
+      EXPECT_EQ(log, "");
+      // A write that would take it past the bound is refused: the file stays readable.
+      testing::internal::CaptureStderr();
+      EXPECT_FALSE(WriteIniValue(path, "s", "k", "longer"));
+      testing::internal::GetCapturedStderr();
+      EXPECT_EQ(LastIniWriteError(), EFBIG);
+      EXPECT_EQ(ReadIniValue(path, "s", "k"), "w");
+      EXPECT_EQ(FirstDamagedIniFile(), "");
+      continue;
+    }
+    EXPECT_EQ(read, "missing");
+    EXPECT_FALSE(written);
+    EXPECT_EQ(LastIniWriteError(), EFBIG);
+    EXPECT_EQ(FirstDamagedIniFile(), path);
+    // The very file, never replaced nor touched.
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_ino, info_before.st_ino);
+    EXPECT_EQ(static_cast<std::uint64_t>(info.st_size), c.size);
+    EXPECT_EQ(info.st_mtim.tv_sec, info_before.st_mtim.tv_sec);
+    EXPECT_EQ(info.st_mtim.tv_nsec, info_before.st_mtim.tv_nsec);
+    EXPECT_TRUE(Head(path) == head_before);
+    // Each failing operation is logged once for the path, however often it fails.
+    for (const char* what : {"cannot read the profile file", "cannot write the profile file"}) {
+      EXPECT_NE(log.find(what), std::string::npos) << log;
+      EXPECT_EQ(log.find(what), log.rfind(what)) << log;
+    }
+  }
+  ResetIniStoreForTesting();
 }
 
 // ---- Writes ------------------------------------------------------------------------------------

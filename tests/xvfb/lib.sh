@@ -338,18 +338,26 @@ start_fake_web() {
   export no_proxy=""
 }
 
-# The newest visible window that is not one of the game's five (a message box); sets $box.
+# A visible window that is not one of the game's five (a message box): sets $box, $box_w and
+# $box_h, or is false when there is none.
+find_message_box() {
+  local id geo
+  for id in $(game_windows); do
+    geo=$(geometry_of "$id")
+    case "$geo" in
+      1280x1024 | 525x424 | 262x274 | 528x382 | 951x647 | 775x676 | "") ;;
+      *) box=$id; box_w=${geo%x*}; box_h=${geo#*x}; return 0 ;;
+    esac
+  done
+  return 1
+}
+
+# Waits (bounded) for a message box; sets $box.
 wait_message_box() {
-  local i id geo
+  local i
   say "wait for a message box"
   for i in $(seq 1 400); do
-    for id in $(game_windows); do
-      geo=$(geometry_of "$id")
-      case "$geo" in
-        1280x1024 | 525x424 | 262x274 | 528x382 | 951x647 | 775x676 | "") ;;
-        *) box=$id; box_w=${geo%x*}; box_h=${geo#*x}; return 0 ;;
-      esac
-    done
+    find_message_box && return 0
     sleep 0.05
   done
   fail "no message box appeared"
