@@ -124,45 +124,47 @@ class Player {
   bool m_mounted = false;
 };
 
-TEST(FailedSaveTest, OneMessageNamesTheFileAndWhyThenPlayGoesOn) {
-  struct Case {
-    const char* name;
-    Folder folder;
-    const char* told;
-  };
-  const Case cases[] = {
-      {"read-only folder", Folder::ReadOnly, "无法保存 js.tnw：没有写入权限"},
-      {"read-only file system", Folder::ReadOnlyFileSystem, "无法保存 js.tnw：没有写入权限"},
-      {"full file system", Folder::FullFileSystem, "无法保存 js.tnw：磁盘已满"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Player p;
-    Harness& h = p.h;
-    std::string why;
-    if (!p.Spoil(c.folder, why)) {
-      std::cout << "skipped the " << c.name << ": " << why << "\n";
-      continue;
-    }
-    const std::string role_before = h.FileBytes("/js.tnw");
-    h.Then([&] { h.Press(StartWindow, "按钮EX1"); });
-    h.Then([&] { h.MouseDownOn(HallWindow, "怪物1"); });
-    h.Then([&] { h.Press(BattleWindow, "攻击"); });
-    h.Then([&] {
-      // The first blow's hit points were not stored: told once the attack is over.
-      ASSERT_EQ(h.MessageTexts(), std::vector<std::string>{c.told});
-      EXPECT_EQ(MessageLog()[0].title, "Tarnwyld");
-      EXPECT_EQ(h.Caption(BattleWindow, "怪物当前血"), "45");
-      h.Press(BattleWindow, "攻击");
-    });
-    h.Then([&] { EXPECT_FALSE(IsWindowLoaded(BattleWindow)); });
-    h.Run(ProgramMain);
-    // The reward and the kill failed as well, without a second word.
-    EXPECT_EQ(h.MessageTexts(), (std::vector<std::string>{c.told, kVictory}));
-    EXPECT_EQ(h.FileBytes("/js.tnw"), role_before);
-    EXPECT_FALSE(h.FileExists("/cj.tnw"));
-  }
+// A folder that refuses the save, and what the player is told of it.
+struct Medium {
+  const char* name;
+  Folder folder;
+  const char* told;
+};
+
+class FailedSaveOnMedium : public ::testing::TestWithParam<Medium> {};
+
+TEST_P(FailedSaveOnMedium, OneMessageNamesTheFileAndWhyThenPlayGoesOn) {
+  const Medium& c = GetParam();
+  Player p;
+  Harness& h = p.h;
+  std::string why;
+  if (!p.Spoil(c.folder, why)) GTEST_SKIP() << why;
+  const std::string role_before = h.FileBytes("/js.tnw");
+  h.Then([&] { h.Press(StartWindow, "按钮EX1"); });
+  h.Then([&] { h.MouseDownOn(HallWindow, "怪物1"); });
+  h.Then([&] { h.Press(BattleWindow, "攻击"); });
+  h.Then([&] {
+    // The first blow's hit points were not stored: told once the attack is over.
+    ASSERT_EQ(h.MessageTexts(), std::vector<std::string>{c.told});
+    EXPECT_EQ(MessageLog()[0].title, "Tarnwyld");
+    EXPECT_EQ(h.Caption(BattleWindow, "怪物当前血"), "45");
+    h.Press(BattleWindow, "攻击");
+  });
+  h.Then([&] { EXPECT_FALSE(IsWindowLoaded(BattleWindow)); });
+  h.Run(ProgramMain);
+  // The reward and the kill failed as well, without a second word.
+  EXPECT_EQ(h.MessageTexts(), (std::vector<std::string>{c.told, kVictory}));
+  EXPECT_EQ(h.FileBytes("/js.tnw"), role_before);
+  EXPECT_FALSE(h.FileExists("/cj.tnw"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FailedSaveTest, FailedSaveOnMedium,
+    ::testing::Values(
+        Medium{"ReadOnlyFolder", Folder::ReadOnly, "无法保存 js.tnw：没有写入权限"},
+        Medium{"ReadOnlyFileSystem", Folder::ReadOnlyFileSystem, "无法保存 js.tnw：没有写入权限"},
+        Medium{"FullFileSystem", Folder::FullFileSystem, "无法保存 js.tnw：磁盘已满"}),
+    [](const ::testing::TestParamInfo<Medium>& info) { return std::string(info.param.name); });
 
 // A new player creates a role whose file js.tnw cannot be written: the gift is announced, then
 // the failure once, and no role is marked as created.
