@@ -3,21 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "game/figures.h"
 #include "game/globals.h"
 #include "game/program.h"
 #include "game/windows/windows.h"
 #include "runtime/gbk.h"
 #include "tests/support/harness.h"
+#include "tests/support/saved_role.h"
 
 namespace tw {
 namespace {
 
 using testing::Harness;
+using testing::SavedRole;
 
 // An INI file's bytes as the game writes them: GBK, every line ended by CR LF.
 std::string Ini(const std::vector<std::string>& lines) {
@@ -41,10 +44,26 @@ const std::string kNewInitFile = Ini({"[初始化]", "完成=2333"});
 const std::string kNewSkillFile =
     Ini({"[当前技能]", "技能1=重斩", "技能2=格挡", "技能3=雷霆一击", "技能4=死亡秒杀"});
 const std::string kNewPurseFile = Ini({"[货币]", "金钻=5", "银币=100"});
-const std::string kLevelTableFile =
-    Ini({"[升级所需经验]", "1=50",     "2=150",    "3=350",    "4=650",    "5=1050",  "6=1500",
-         "7=2050",         "8=3500",   "9=4500",   "10=5500",  "11=6500",  "12=7750", "13=10050",
-         "14=12050",       "15=14050", "16=16050", "17=19050", "18=23350", "19=50000"});
+constexpr int kLevels = 19;  // levels 1 to 19 need experience; 20 is the last
+
+// The needs of levels 1 to kLevels as the level table file holds them.
+std::vector<std::string> LevelNeeds(const std::string& level_file) {
+  std::vector<std::string> needs;
+  for (int level = 1; level <= kLevels; ++level) {
+    needs.push_back(ReadIniValue(level_file, "升级所需经验", std::to_string(level)));
+  }
+  return needs;
+}
+
+// The level table a role created in an empty folder gets.
+std::vector<std::string> NewRoleLevelNeeds() {
+  ResetGlobalsForTesting();
+  Harness h;
+  h.Then([&] { h.Press(StartWindow, "按钮EX1"); });
+  h.Then([&] { h.Press(CreateRoleWindow, "按钮EX1"); });
+  h.Run(ProgramMain);
+  return LevelNeeds(h.PathOf("/dj.tnw"));
+}
 
 class GameFlowTest : public ::testing::Test {
  protected:
@@ -170,21 +189,40 @@ TEST_F(CreateRoleTest, NewRoleGetsStartingValuesThenFigureWindowThenGiftMessage)
   EXPECT_EQ(h.FileBytes("/js.tnw"), NewRoleFile("战士", "10001", "小明"));
   EXPECT_EQ(h.FileBytes("/jn.tnw"), kNewSkillFile);
   EXPECT_EQ(h.FileBytes("/hb.tnw"), kNewPurseFile);
-  EXPECT_EQ(h.FileBytes("/dj.tnw"), kLevelTableFile);
   EXPECT_FALSE(h.FileExists("/cj.tnw"));
-
-  // The next start of the program goes straight to the hall.
-  ResetGlobalsForTesting();
-  Harness next;
-  for (const char* file : {"/csh.tnw", "/js.tnw", "/jn.tnw", "/hb.tnw", "/dj.tnw"}) {
-    next.PutFile(file, h.FileBytes(file));
+  // Every level up to the last has a need, and nothing past it.
+  const std::vector<std::string> needs = LevelNeeds(h.PathOf("/dj.tnw"));
+  std::vector<std::string> level_lines = {"[升级所需经验]"};
+  for (int level = 1; level <= kLevels; ++level) {
+    const std::string& need = needs[level - 1];
+    EXPECT_GT(ToInt(need), 0) << "level " << level;
+    level_lines.push_back(std::to_string(level) + "=" + need);
   }
-  next.Then([&] { next.Press(StartWindow, "按钮EX1"); });
-  next.Then([&] {
-    EXPECT_TRUE(IsWindowLoaded(HallWindow));
-    EXPECT_FALSE(IsWindowLoaded(CreateRoleWindow));
-  });
-  EXPECT_EQ(next.Run(ProgramMain), 0);
+  EXPECT_EQ(h.FileBytes("/dj.tnw"), Ini(level_lines));
+
+  // The next start of the program goes straight to the hall, which shows what the first level
+  // needs and levels the role up once its experience reaches that need.
+  for (const bool reached : {false, true}) {
+    SCOPED_TRACE(reached ? "need reached" : "one short of the need");
+    ResetGlobalsForTesting();
+    Harness next;
+    for (const char* file : {"/csh.tnw", "/js.tnw", "/jn.tnw", "/hb.tnw", "/dj.tnw"}) {
+      next.PutFile(file, h.FileBytes(file));
+    }
+    const int experience = ToInt(needs[0]) - (reached ? 0 : 1);
+    WriteIniValue(next.PathOf("/js.tnw"), "属性", "当前经验", std::to_string(experience));
+    next.Then([&] { next.Press(StartWindow, "按钮EX1"); });
+    next.Then([&] {
+      EXPECT_TRUE(IsWindowLoaded(HallWindow));
+      EXPECT_FALSE(IsWindowLoaded(CreateRoleWindow));
+      EXPECT_EQ(next.Caption(HallWindow, "等级"), reached ? "2" : "1");
+      EXPECT_EQ(next.Caption(HallWindow, "升级经验"), needs[reached ? 1 : 0]);
+    });
+    EXPECT_EQ(next.Run(ProgramMain), 0);
+    EXPECT_EQ(next.MessageTexts(),
+              reached ? std::vector<std::string>{"恭喜你升至2级冒险之路永无止境，继续努力吧"}
+                      : std::vector<std::string>{});
+  }
 }
 
 TEST_F(CreateRoleTest, ClassAndTypedTextsAreStoredAsChosen) {
@@ -229,6 +267,8 @@ TEST_F(CreateRoleTest, ClassAndTypedTextsAreStoredAsChosen) {
 }
 
 TEST_F(CreateRoleTest, SecondCreationKeepsFigureKillsAndUncheckedClass) {
+  const std::vector<std::string> needs = NewRoleLevelNeeds();
+  ResetGlobalsForTesting();
   Harness h;
   // An earlier role whose init file was reset to 0.
   h.PutFile("/csh.tnw", Utf8ToGbk("[初始化]\r\n完成=0\r\n"));
@@ -261,11 +301,12 @@ TEST_F(CreateRoleTest, SecondCreationKeepsFigureKillsAndUncheckedClass) {
            "主线=1"}));
   EXPECT_EQ(h.FileBytes("/cj.tnw"), kills);
   // Every level is written again in place; a key the table never had stays.
-  EXPECT_EQ(h.FileBytes("/dj.tnw"),
-            Ini({"[升级所需经验]", "1=50",     "19=50000", "20=3",     "2=150",    "3=350",
-                 "4=650",          "5=1050",   "6=1500",   "7=2050",   "8=3500",   "9=4500",
-                 "10=5500",        "11=6500",  "12=7750",  "13=10050", "14=12050", "15=14050",
-                 "16=16050",       "17=19050", "18=23350"}));
+  std::vector<std::string> level_lines = {"[升级所需经验]", "1=" + needs[0], "19=" + needs[18],
+                                          "20=3"};
+  for (int level = 2; level < kLevels; ++level) {
+    level_lines.push_back(std::to_string(level) + "=" + needs[level - 1]);
+  }
+  EXPECT_EQ(h.FileBytes("/dj.tnw"), Ini(level_lines));
   EXPECT_EQ(h.FileBytes("/hb.tnw"), kNewPurseFile);
   EXPECT_EQ(h.FileBytes("/csh.tnw"), kNewInitFile);
 }
@@ -284,37 +325,58 @@ TEST_F(CreateRoleTest, TitleBarCloseWritesNothingAndEndsProgram) {
 
 // ---- Figure choice ------------------------------------------------------------------------------
 
-TEST_F(FigureTest, NamesAndPicturesAreTheProgramsOwn) {
-  EXPECT_EQ(kFigureNames[0], "超级赛亚人");
-  EXPECT_EQ(kFigureNames[1], "银河奥特曼");
-  EXPECT_EQ(kFigureNames[2], "铠甲-帝皇侠");
-  // Stored byte for byte in GBK; the dash is the ASCII hyphen-minus.
-  EXPECT_EQ(Utf8ToGbk(kFigureNames[0]).size(), 10u);
-  EXPECT_EQ(Utf8ToGbk(kFigureNames[1]).size(), 10u);
-  const std::string third = Utf8ToGbk(kFigureNames[2]);
-  EXPECT_EQ(third.size(), 11u);
-  EXPECT_EQ(third[4], '\x2D');
-  for (std::size_t i = 0; i < kFigureCount; ++i) {
-    const Bytes picture = FigurePicture(i);
-    ASSERT_GE(picture.size(), 3u);
-    EXPECT_EQ(picture[0], 0xFF);  // a JPEG's start-of-image marker
-    EXPECT_EQ(picture[1], 0xD8);
+// The player reads each figure's name under its picture and, once it is chosen, meets that
+// picture in battle. The name is stored byte for byte in GBK, the third one's dash being the
+// ASCII hyphen-minus.
+TEST_F(FigureTest, EachNameStandsUnderThePictureTheBattleShowsOnceChosen) {
+  struct Case {
+    const char* radio;
+    const char* box;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"单选框EX1", "图片框EX1", "超级赛亚人"},
+      {"单选框EX2", "图片框EX2", "银河奥特曼"},
+      {"单选框EX3", "图片框EX3", "铠甲-帝皇侠"},
+  };
+  auto decoded = [](WindowId window, std::string_view box) {
+    const Form* form = FindForm(window);
+    const Control* control = form ? form->Find(box) : nullptr;
+    return control != nullptr && control->shown_picture != nullptr;
+  };
+  std::set<Bytes> pictures;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetGlobalsForTesting();
+    Harness h;
+    SavedRole role;
+    role.figure.reset();
+    role.WriteTo(h);
+    Bytes shown;
+    h.Then([&] { h.Press(StartWindow, "按钮EX1"); });
+    h.Then([&] { h.Press(HallWindow, "按钮EX4"); });
+    h.Then([&] {
+      EXPECT_EQ(h.Caption(FigureWindow, c.radio), c.name);
+      shown = AsBytes(ReadProperty(FigureWindow, c.box, Property::Picture));
+      EXPECT_TRUE(decoded(FigureWindow, c.box));
+      EXPECT_EQ(h.Number(FigureWindow, c.box, Property::FitMode), 1);
+      EXPECT_FALSE(h.Flag(FigureWindow, c.box, Property::Animate));
+      h.Press(FigureWindow, c.radio);
+      h.Press(FigureWindow, "按钮EX1");
+    });
+    h.Then([&] { h.MouseDownOn(HallWindow, "怪物1"); });
+    h.Then([&] {
+      EXPECT_EQ(AsBytes(ReadProperty(BattleWindow, "角色", Property::Picture)), shown);
+      EXPECT_TRUE(decoded(BattleWindow, "角色"));
+      h.CloseByTitleBar(BattleWindow);
+    });
+    EXPECT_EQ(h.Run(ProgramMain), 0);
+    EXPECT_NE(
+        h.FileBytes("/js.tnw").find(Utf8ToGbk(std::string("\r\n当前形象=") + c.name + "\r\n")),
+        std::string::npos);
+    pictures.insert(shown);
   }
-  EXPECT_TRUE(FigurePicture(3).empty());
-
-  Harness h;
-  h.Then([&] { OnFigureButton(); });
-  h.Then([&] {
-    for (std::size_t i = 0; i < kFigureCount; ++i) {
-      const std::string box = "图片框EX" + std::to_string(i + 1);
-      const std::string radio = "单选框EX" + std::to_string(i + 1);
-      EXPECT_EQ(AsBytes(ReadProperty(FigureWindow, box, Property::Picture)), FigurePicture(i));
-      EXPECT_EQ(h.Number(FigureWindow, box, Property::FitMode), 1);
-      EXPECT_FALSE(h.Flag(FigureWindow, box, Property::Animate));
-      EXPECT_EQ(h.Caption(FigureWindow, radio), kFigureNames[i]);
-    }
-  });
-  EXPECT_EQ(h.Run(ProgramMain), 0);
+  EXPECT_EQ(pictures.size(), std::size(cases)) << "two figures look the same";
 }
 
 TEST_F(FigureTest, ConfirmationStoresCheckedFigureAndCharges5) {

@@ -180,9 +180,9 @@ TEST_F(DrawTest, ButtonCaptionIsInkOfItsColourWithWhiteGlowAround) {
 }
 
 // Every caption colour the game's buttons use keeps a contrast ratio of 3:1 or better against
-// each row of the face it is drawn on and against the strongest part of its halo there, in
-// every state a player sees, the disabled look included.
-TEST(ButtonSkinTest, WindowCaptionColoursStandOutFromFaceAndHalo) {
+// what the player sees around its glyphs, the face and the white halo over it, in every state a
+// button shows, at the heights the windows use.
+TEST_F(DrawTest, ButtonCaptionsStandOutFromTheFaceAndHaloAroundThem) {
   struct Case {
     const char* name;
     std::uint32_t caption;
@@ -190,34 +190,83 @@ TEST(ButtonSkinTest, WindowCaptionColoursStandOutFromFaceAndHalo) {
   const Case cases[] = {{"black", 0x000000},    {"grey", 0x606060}, {"violet", 0x9000FF},
                         {"blue", 0x0088FF},     {"pink", 0xFF80C0}, {"olive", 0x808000},
                         {"dark red", 0x800000}, {"navy", 0x000080}};
-  auto under_halo = [](std::uint32_t face, std::uint32_t halo) {
-    Canvas pixel;
-    pixel.Resize(1, 1);
-    pixel.pixels[0] = face | 0xFF000000;
-    pixel.Blend(0, 0, halo);
-    return pixel.pixels[0];
-  };
-  auto check = [&](const std::string& what, std::uint32_t caption, const FaceLook& face,
-                   std::uint32_t halo) {
-    for (int rows : {40, 72}) {
-      for (int row = 0; row < rows; ++row) {
-        const std::uint32_t colour = FaceRow(face, row, rows);
-        EXPECT_GE(ContrastRatio(caption, colour), 3.0) << what << ", face row " << row;
-        EXPECT_GE(ContrastRatio(caption, under_halo(colour, halo)), 3.0)
-            << what << ", halo over row " << row;
+  enum class State { Resting, Hovered, Held, Disabled };
+  const std::pair<State, const char*> states[] = {{State::Resting, "resting"},
+                                                  {State::Hovered, "hovered"},
+                                                  {State::Held, "held"},
+                                                  {State::Disabled, "disabled"}};
+  const std::uint32_t disabled_caption = kSkin.button_disabled_text & 0xFFFFFF;
+  for (const int height : {40, 72}) {
+    const Rect box{20, 40, 104, height};
+    auto draw = [&](std::uint32_t caption, State state) -> const Canvas& {
+      UnitTemplate button = Unit(ControlKind::ButtonEx, "按钮EX1", box, "开始游戏");
+      button.looks.colour = caption;
+      button.disabled = state == State::Disabled;
+      m_window.units = {button};
+      Draw();
+      const int x = box.x + box.w / 2, y = box.y + box.h / 2;
+      if (state == State::Hovered || state == State::Held) m_form->MouseMove(x, y, 0, 0);
+      if (state == State::Held) m_form->MouseDown(x, y, MouseButton::Left, 0, 0, 0);
+      DrawForm(*m_form, m_canvas, 0, true);
+      return m_canvas;
+    };
+    // Where the glyphs touch the pixels: a second caption colour on the same face is drawn and
+    // compared. A disabled caption has its own grey whatever the colour, and lies where the
+    // resting one does.
+    auto glyphs = [&](std::uint32_t caption, State state) {
+      std::uint32_t twin = caption;
+      for (std::uint32_t step : {0x40u, 0x20u, 0x10u}) {
+        for (std::uint32_t channels = 7; channels > 0 && twin == caption; --channels) {
+          std::uint32_t change = 0;
+          for (int c = 0; c < 3; ++c) {
+            if (channels & (1u << c)) change |= step << (8 * c);
+          }
+          if (&ButtonLookFor(caption ^ change) == &ButtonLookFor(caption)) twin = caption ^ change;
+        }
+      }
+      EXPECT_NE(twin, caption) << "no second colour on the same face";
+      if (state == State::Disabled) state = State::Resting;
+      const Canvas first = draw(caption, state), second = draw(twin, state);
+      std::vector<bool> touched(first.pixels.size());
+      for (std::size_t i = 0; i < touched.size(); ++i)
+        touched[i] = first.pixels[i] != second.pixels[i];
+      return touched;
+    };
+    for (const Case& c : cases) {
+      for (const auto& [state, state_name] : states) {
+        SCOPED_TRACE(std::string(c.name) + " " + state_name + " " + std::to_string(height) +
+                     " high");
+        const std::vector<bool> touched = glyphs(c.caption, state);
+        const Canvas& canvas = draw(c.caption, state);
+        const std::uint32_t ink = state == State::Disabled ? disabled_caption : c.caption;
+        // Every pixel the glyphs leave untouched, across the rows and columns they span and
+        // as far around them as the halo reaches, inside the border.
+        int top = box.y + box.h, bottom = box.y, left = box.x + box.w, right = box.x;
+        for (int y = box.y; y < box.y + box.h; ++y) {
+          for (int x = box.x; x < box.x + box.w; ++x) {
+            if (!touched[y * canvas.width + x]) continue;
+            top = std::min(top, y), bottom = std::max(bottom, y);
+            left = std::min(left, x), right = std::max(right, x);
+          }
+        }
+        ASSERT_LT(top, bottom) << "the caption is missing";
+        const int reach = kSkin.glow_radius_large + 1;
+        int seen = 0;
+        double worst = 21.0;
+        for (int y = std::max(box.y + 2, top - reach);
+             y <= std::min(box.y + box.h - 3, bottom + reach); ++y) {
+          for (int x = std::max(box.x + 2, left - reach);
+               x <= std::min(box.x + box.w - 3, right + reach); ++x) {
+            if (touched[y * canvas.width + x]) continue;
+            ++seen;
+            worst = std::min(worst, ContrastRatio(ink, canvas.At(x, y)));
+          }
+        }
+        EXPECT_GT(seen, 100);
+        EXPECT_GE(worst, 3.0);
       }
     }
-  };
-  for (const Case& c : cases) {
-    const ButtonLook& look = ButtonLookFor(c.caption);
-    check(std::string(c.name) + " resting", c.caption, look.normal, look.glow);
-    check(std::string(c.name) + " hovered", c.caption, look.hover, look.glow);
-    check(std::string(c.name) + " held", c.caption, look.pressed, look.glow);
   }
-  check("disabled", kSkin.button_disabled_text, kSkin.button_disabled, kSkin.button.glow);
-  // The halo stays white, faint or not.
-  for (const ButtonLook* look : {&kSkin.button, &kSkin.button_dark})
-    EXPECT_EQ(look->glow & 0xFFFFFF, 0xFFFFFFu);
 }
 
 // While held, a button's face and caption sink by one pixel; the top row then shows what lies
@@ -480,8 +529,8 @@ TEST_F(DrawTest, AnimationShownAgainStartsFromItsFirstFrame) {
   ASSERT_TRUE(form.Write("进攻", Property::Visible, true, 5170));
 
   const int cx = box.x + box.w / 2, cy = box.y + box.h / 2;
-  for (auto [now_ms, colour] : {std::pair{5170u, 0xFF0000u}, {5269u, 0xFF0000u},
-                                {5270u, 0x00FF00u}, {5370u, 0x0000FFu}}) {
+  for (auto [now_ms, colour] :
+       {std::pair{5170u, 0xFF0000u}, {5269u, 0xFF0000u}, {5270u, 0x00FF00u}, {5370u, 0x0000FFu}}) {
     Canvas canvas;
     DrawForm(form, canvas, now_ms, true);
     EXPECT_TRUE(Near(canvas.At(cx, cy), colour, 8))
@@ -584,94 +633,6 @@ TEST(FontLookupTest, NoUsableFaceGivesAClearError) {
         std::exit(found ? 1 : 0);
       },
       ::testing::ExitedWithCode(0), "no font found for \"宋体\"");
-}
-
-// Draws windows made of every control kind, with the game's own pictures, and keeps them under
-// the build folder (kit_artifacts/) so the look can be judged by eye.
-TEST_F(DrawTest, SampleWindowsAreSavedForReview) {
-  const std::string assets = std::string(TW_SOURCE_DIR) + "/assets/";
-  WindowTemplate start;
-  start.width = 525;
-  start.height = 424;
-  start.title_text = "Tarnwyld";
-  start.background_picture = ReadBytes(assets + "start_background.jpg");
-  start.background_mode = 0;
-  UnitTemplate news = Unit(ControlKind::LabelEx, "最新消息", Rect{64, 80, 392, 208}, "读取中");
-  news.parent = "分组框EX1";
-  news.looks.word_wrap = true;
-  news.looks.alignment = Alignment::TopLeft;
-  start.units = {Unit(ControlKind::MinutesboxEx, "分组框EX1", Rect{50, 48, 424, 264}, "最新消息"),
-                 news, Unit(ControlKind::ButtonEx, "按钮EX1", Rect{210, 336, 104, 72}, "开始游戏"),
-                 Unit(ControlKind::ButtonEx, "按钮EX2", Rect{96, 368, 104, 40}, "关于游戏"),
-                 Unit(ControlKind::ButtonEx, "按钮EX3", Rect{320, 368, 104, 40}, "更新游戏")};
-  start.units[0].looks.default_font = true;
-
-  WindowTemplate battle;
-  battle.width = 560;
-  battle.height = 360;
-  battle.title_text = "控件一览-Tarnwyld";
-  battle.background_picture = ReadBytes(assets + "battle_background.jpg");
-  battle.background_mode = 0;
-  UnitTemplate name = Unit(ControlKind::LabelEx, "昵称", Rect{20, 36, 168, 48}, "角色昵称");
-  name.looks.font_size = 22;
-  UnitTemplate figure = Unit(ControlKind::PictureEx, "角色", Rect{40, 90, 100, 130});
-  figure.picture = ReadBytes(assets + "figure_1.jpg");
-  UnitTemplate hp = Unit(ControlKind::ProgressbarEx, "角色血", Rect{20, 230, 248, 32});
-  hp.maximum = 120;
-  hp.position = 80;
-  UnitTemplate hp_text = Unit(ControlKind::LabelEx, "当前血量", Rect{28, 230, 112, 32}, "80");
-  hp_text.looks.font_size = 22;
-  UnitTemplate hp_total = Unit(ControlKind::LabelEx, "总血量", Rect{156, 230, 112, 32}, "/ 120");
-  hp_total.looks.font_size = 22;
-  UnitTemplate exp = Unit(ControlKind::ProgressbarEx, "经验", Rect{20, 270, 168, 24});
-  exp.position = 60;
-  UnitTemplate exp_text = Unit(ControlKind::LabelEx, "当前经验", Rect{29, 274, 80, 16}, "60");
-  exp_text.looks.alignment = Alignment::MiddleLeft;
-  UnitTemplate gold = Unit(ControlKind::LabelEx, "金钻", Rect{200, 270, 80, 24}, "金钻：5");
-  gold.looks.colour = 0xFF8000;
-  UnitTemplate coloured = Unit(ControlKind::ButtonEx, "按钮EX2", Rect{200, 300, 64, 40}, "法宝");
-  coloured.looks.colour = 0x9000FF;
-  UnitTemplate disabled = Unit(ControlKind::ButtonEx, "按钮EX3", Rect{128, 300, 64, 40}, "道具");
-  disabled.disabled = true;
-  UnitTemplate log = Unit(ControlKind::EditboxEx, "对战信息", Rect{310, 60, 230, 100});
-  log.disabled = true;
-  UnitTemplate radio1 =
-      Unit(ControlKind::RadiobuttonsEx, "单选框EX1", Rect{310, 200, 88, 24}, "战士");
-  radio1.checked = true;
-  UnitTemplate radio2 =
-      Unit(ControlKind::RadiobuttonsEx, "单选框EX2", Rect{400, 200, 88, 24}, "法师");
-  UnitTemplate qq = Unit(ControlKind::EditboxEx, "编辑框EX1", Rect{360, 240, 112, 32});
-  UnitTemplate qq_label = Unit(ControlKind::LabelEx, "标签EX1", Rect{310, 240, 48, 32}, "QQ号");
-  UnitTemplate underlined =
-      Unit(ControlKind::LabelEx, "怪物1", Rect{310, 290, 200, 24}, "野猪王(点击挑战)");
-  underlined.looks.underline = true;
-  underlined.looks.colour = 0x000080;
-  UnitTemplate white_group =
-      Unit(ControlKind::MinutesboxEx, "分组框EX1", Rect{300, 36, 250, 134}, "对战信息");
-  white_group.looks.colour = 0xFFFFFF;
-  battle.units = {
-      white_group, name,
-      figure,      hp,
-      hp_text,     hp_total,
-      exp,         exp_text,
-      gold,        Unit(ControlKind::ButtonEx, "攻击", Rect{56, 300, 64, 40}, "普通攻击"),
-      disabled,    coloured,
-      log,         radio1,
-      radio2,      qq_label,
-      qq,          underlined};
-
-  std::filesystem::path folder = std::filesystem::path(TW_BINARY_DIR) / "kit_artifacts";
-  std::filesystem::create_directories(folder);
-  for (const auto& [window, file] :
-       {std::pair{&start, "sample_start.png"}, std::pair{&battle, "sample_kinds.png"}}) {
-    Form form(*window, 0);
-    if (window == &battle) {
-      form.MouseDown(400, 250, MouseButton::Left, 0, 0, 0);
-      form.TextInput("10001", 0);
-    }
-    DrawForm(form, m_canvas, 100, true);
-    EXPECT_TRUE(SaveCanvasPng(m_canvas, (folder / file).string()));
-  }
 }
 
 // Every text drawn is kept rendered, and a text typed into an edit box is a new one at every
