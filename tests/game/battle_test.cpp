@@ -2,7 +2,6 @@
 // attack or flee, and check the battle window, the message boxes and the save files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -21,6 +20,7 @@
 #include "runtime/runtime.h"
 #include "runtime/testing.h"
 #include "tests/common/loopback_http_server.h"
+#include "tests/support/game_test.h"
 #include "tests/support/harness.h"
 #include "tests/support/saved_role.h"
 
@@ -71,27 +71,19 @@ struct MonsterStats {
 };
 
 // One run of the game over a run directory holding a role that stands in the hall's map, a
-// level table and one monster file. Every HTTP request, the avatar's included, goes to a
-// loopback server through the proxy setting.
+// level table and one monster file, for one case of a GameTest. Every HTTP request, the
+// avatar's included, goes to a loopback server through the proxy setting.
 class Battle {
  public:
   explicit Battle(bool with_figure = true) {
     ResetGlobalsForTesting();
-    setenv("http_proxy", server.Origin().c_str(), 1);
-    setenv("no_proxy", "", 1);
-    setenv("NO_PROXY", "", 1);
-    std::filesystem::create_directories(h.PathOf("/map"));
-    std::filesystem::create_directories(h.PathOf("/monster"));
+    testing::SendRequestsTo(server.Origin());
     SavedRole role;
     if (!with_figure) role.figure.reset();
     role.WriteTo(h);
-    Set("/map/新手村.tnw", "地图", "NPC", "村长");
-    Set("/map/新手村.tnw", "地图", "怪物1", kMonster);
-    Set("/map/新手村.tnw", "地图", "怪物2", "野狼");
-    Set("/map/新手村.tnw", "地图", "BOSS", "魔王");
+    testing::WriteMap(h, {.monster1 = kMonster});
     AddMonster(kMonster, MonsterStats{});
   }
-  ~Battle() { unsetenv("http_proxy"); }
 
   void Set(std::string_view file, std::string_view section, std::string_view key,
            std::string_view value) {
@@ -138,9 +130,13 @@ class Battle {
   LoopbackHttpServer server;
 };
 
+using BattleSetupTest = testing::GameTest;
+using AttackTest = testing::GameTest;
+using FlightTest = testing::GameTest;
+
 // ---- Set-up -------------------------------------------------------------------------------------
 
-TEST(BattleSetupTest, FigurePictureOnlyForAnExactName) {
+TEST_F(BattleSetupTest, FigurePictureOnlyForAnExactName) {
   struct Case {
     std::optional<std::string> stored;  // nullopt: no figure was ever chosen
     int figure;                         // -1: no picture
@@ -165,7 +161,7 @@ TEST(BattleSetupTest, FigurePictureOnlyForAnExactName) {
   }
 }
 
-TEST(BattleSetupTest, FillsTheWindowFromTheSavedFiles) {
+TEST_F(BattleSetupTest, FillsTheWindowFromTheSavedFiles) {
   Battle b;
   // Fractions are shown as stored and dropped where a number is needed.
   b.Set("/js.tnw", "属性", "总血量", "132.3");
@@ -214,7 +210,7 @@ TEST(BattleSetupTest, FillsTheWindowFromTheSavedFiles) {
   b.Run();
 }
 
-TEST(BattleSetupTest, MonsterPictureComesFromTheUrlInItsFile) {
+TEST_F(BattleSetupTest, MonsterPictureComesFromTheUrlInItsFile) {
   Battle b;
   const std::string png = PictureFixture("palette.png");
   ASSERT_FALSE(png.empty());
@@ -246,7 +242,7 @@ TEST(BattleSetupTest, MonsterPictureComesFromTheUrlInItsFile) {
   b.Run();
 }
 
-TEST(BattleSetupTest, ScreenshotsDuringTheAttack) {
+TEST_F(BattleSetupTest, ScreenshotsDuringTheAttack) {
   Battle b;
   b.h.auto_close_messages = false;
   b.EnterGame();
@@ -285,7 +281,7 @@ TEST(BattleSetupTest, ScreenshotsDuringTheAttack) {
 
 // ---- Attack -------------------------------------------------------------------------------------
 
-TEST(AttackTest, DamageRules) {
+TEST_F(AttackTest, DamageRules) {
   struct Case {
     std::string monster_attack, monster_defence;
     std::string monster_after, player_after;
@@ -318,7 +314,7 @@ TEST(AttackTest, DamageRules) {
   }
 }
 
-TEST(AttackTest, MonsterAtZeroIsBeatenAtOneIsNot) {
+TEST_F(AttackTest, MonsterAtZeroIsBeatenAtOneIsNot) {
   struct Case {
     std::string total;
     bool beaten;
@@ -346,7 +342,7 @@ TEST(AttackTest, MonsterAtZeroIsBeatenAtOneIsNot) {
   }
 }
 
-TEST(AttackTest, MonsterWithoutAFile) {
+TEST_F(AttackTest, MonsterWithoutAFile) {
   Battle b;
   b.ListMonster("幽灵");
   b.EnterGame();
@@ -369,7 +365,7 @@ TEST(AttackTest, MonsterWithoutAFile) {
   EXPECT_EQ(MessageLog()[0].text, Victory("幽灵", ""));
 }
 
-TEST(AttackTest, RewardIsAddedToTheHallsExperience) {
+TEST_F(AttackTest, RewardIsAddedToTheHallsExperience) {
   struct Case {
     std::optional<std::string> reward;
     std::string shown, stored;
@@ -402,7 +398,7 @@ TEST(AttackTest, RewardIsAddedToTheHallsExperience) {
   }
 }
 
-TEST(AttackTest, KillsAreCountedPerMonster) {
+TEST_F(AttackTest, KillsAreCountedPerMonster) {
   Battle b;
   b.Set("/cj.tnw", "击杀成就", "野狼", "3");
   b.SetMonster(MonsterStats().Total("10"));
@@ -417,7 +413,7 @@ TEST(AttackTest, KillsAreCountedPerMonster) {
   EXPECT_EQ(MonsterKillCount, 1);
 }
 
-TEST(AttackTest, ProgramEndingDuringTheVictoryMessageStoresNothingMore) {
+TEST_F(AttackTest, ProgramEndingDuringTheVictoryMessageStoresNothingMore) {
   // The display goes away (every window closed) while the victory message is up: the reward's
   // remaining steps must not take names from the gone window for the save files.
   Battle b;
@@ -432,7 +428,7 @@ TEST(AttackTest, ProgramEndingDuringTheVictoryMessageStoresNothingMore) {
   EXPECT_FALSE(b.h.FileExists("/cj.tnw"));
 }
 
-TEST(AttackTest, ProgramEndingAtAnyPauseOfAWinningAttackStoresNothingAfterTheWindowWent) {
+TEST_F(AttackTest, ProgramEndingAtAnyPauseOfAWinningAttackStoresNothingAfterTheWindowWent) {
   // One blow wins and the reward reaches the level's need, so the attack pauses four times: its
   // two waits, the victory message and the level-up message. The program is told to end (the
   // session ends, SIGTERM) or the window manager closes the battle window at each pause.
@@ -493,7 +489,7 @@ TEST(AttackTest, ProgramEndingAtAnyPauseOfAWinningAttackStoresNothingAfterTheWin
   }
 }
 
-TEST(AttackTest, MonsterWithoutANameIsNotCounted) {
+TEST_F(AttackTest, MonsterWithoutANameIsNotCounted) {
   // An empty name on the map opens a battle against a monster without a file; its kill has no
   // key to go under.
   Battle b;
@@ -508,7 +504,7 @@ TEST(AttackTest, MonsterWithoutANameIsNotCounted) {
   EXPECT_FALSE(b.h.FileExists("/cj.tnw")) << b.h.FileBytes("/cj.tnw");
 }
 
-TEST(AttackTest, RewardThatReachesTheLevelsNeed) {
+TEST_F(AttackTest, RewardThatReachesTheLevelsNeed) {
   Battle b;
   b.Set("/js.tnw", "属性", "当前经验", "80");
   b.SetMonster(MonsterStats().Total("10").Reward("25"));
@@ -532,7 +528,7 @@ TEST(AttackTest, RewardThatReachesTheLevelsNeed) {
   EXPECT_EQ(b.Stored("/cj.tnw", "击杀成就", kMonster), "1");
 }
 
-TEST(AttackTest, APressDuringTheWaitMakesASecondExchange) {
+TEST_F(AttackTest, APressDuringTheWaitMakesASecondExchange) {
   Battle b;
   b.EnterGame();
   b.OpenBattle();
@@ -551,7 +547,7 @@ TEST(AttackTest, APressDuringTheWaitMakesASecondExchange) {
   b.Run();
 }
 
-TEST(AttackTest, ABattleWonInsideTheWaitRewardsOnce) {
+TEST_F(AttackTest, ABattleWonInsideTheWaitRewardsOnce) {
   // The nested press wins while the first attack waits for its first or its second picture;
   // the waiting attack then neither strikes again nor stores anything.
   for (int delay : {300, 700}) {
@@ -592,7 +588,7 @@ std::uint64_t PressAttackRepeatedly(Battle& b, int presses, int per_second) {
   return at;
 }
 
-TEST(AttackTest, PressesBeyondTheNestingBoundAreDropped) {
+TEST_F(AttackTest, PressesBeyondTheNestingBoundAreDropped) {
   // Twenty presses 10 ms apart all come inside the first attacks' waits: only as many nest as
   // the bound allows, the rest are lost, not kept for later.
   Battle b;
@@ -613,7 +609,7 @@ TEST(AttackTest, PressesBeyondTheNestingBoundAreDropped) {
   b.Run();
 }
 
-TEST(AttackTest, EndlessFastPressesNeitherCrashNorKeepTheBattleBusy) {
+TEST_F(AttackTest, EndlessFastPressesNeitherCrashNorKeepTheBattleBusy) {
   // A player clicking for half a minute, and a tool clicking far faster than any hand: the
   // nesting stays shallow, and soon after the last press the battle waits for the next one.
   struct Case {
@@ -643,7 +639,7 @@ TEST(AttackTest, EndlessFastPressesNeitherCrashNorKeepTheBattleBusy) {
   }
 }
 
-TEST(AttackTest, AtTheNestingBoundTheBattleStillClosesAndWins) {
+TEST_F(AttackTest, AtTheNestingBoundTheBattleStillClosesAndWins) {
   struct Case {
     const char* name;
     std::string monster_total;
@@ -678,7 +674,7 @@ TEST(AttackTest, AtTheNestingBoundTheBattleStillClosesAndWins) {
   }
 }
 
-TEST(AttackTest, CloseButtonEndsTheBattleWithoutReward) {
+TEST_F(AttackTest, CloseButtonEndsTheBattleWithoutReward) {
   Battle b;
   b.EnterGame();
   b.OpenBattle();
@@ -710,7 +706,7 @@ TEST(AttackTest, CloseButtonEndsTheBattleWithoutReward) {
 constexpr const char* kFled = "逃跑成功";
 constexpr const char* kNotFled = "逃跑失败，本次战斗无法再次逃跑";
 
-TEST(FlightTest, AttemptsOfAFreshRunFollowTheGenerator) {
+TEST_F(FlightTest, AttemptsOfAFreshRunFollowTheGenerator) {
   Battle b;
   const std::string role_before = b.h.FileBytes("/js.tnw");
   const std::vector<bool> expected = {false, false, true, true, false, true};
@@ -736,7 +732,7 @@ TEST(FlightTest, AttemptsOfAFreshRunFollowTheGenerator) {
   EXPECT_FALSE(b.h.FileExists("/cj.tnw"));
 }
 
-TEST(FlightTest, AfterAFailureTheButtonIsDeadAndTheBattleGoesOn) {
+TEST_F(FlightTest, AfterAFailureTheButtonIsDeadAndTheBattleGoesOn) {
   Battle b;
   b.EnterGame();
   b.OpenBattle();
@@ -764,7 +760,7 @@ TEST(FlightTest, AfterAFailureTheButtonIsDeadAndTheBattleGoesOn) {
   EXPECT_EQ(b.h.MessageTexts(), std::vector<std::string>{kNotFled});
 }
 
-TEST(FlightTest, FlightKeepsTheDamageOfEarlierPresses) {
+TEST_F(FlightTest, FlightKeepsTheDamageOfEarlierPresses) {
   Battle b;
   b.SetMonster(MonsterStats().Attack("20"));
   // The third attempt of a run is the first to succeed.
@@ -784,7 +780,7 @@ TEST(FlightTest, FlightKeepsTheDamageOfEarlierPresses) {
   EXPECT_EQ(b.h.MessageTexts(), std::vector<std::string>{kFled});
 }
 
-TEST(FlightTest, FlightInsideTheWaitEndsTheWaitingAttack) {
+TEST_F(FlightTest, FlightInsideTheWaitEndsTheWaitingAttack) {
   // In each wait of the attack, a flight that succeeds leaves the attack nothing to do.
   for (int delay : {300, 900}) {
     SCOPED_TRACE(delay);

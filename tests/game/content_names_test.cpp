@@ -2,7 +2,6 @@
 // folder names no file and reads as a missing file does.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,6 +14,7 @@
 #include "game/store/save_store.h"
 #include "game/windows/windows.h"
 #include "runtime/gbk.h"
+#include "tests/support/game_test.h"
 #include "tests/support/harness.h"
 
 namespace tw {
@@ -22,7 +22,10 @@ namespace {
 
 using testing::Harness;
 
-TEST(ContentNamesTest, OnlyPlainNamesNameAContentFile) {
+// The hall's avatar request goes to a closed loopback port and fails at once.
+using ContentNamesTest = testing::GameTest;
+
+TEST_F(ContentNamesTest, OnlyPlainNamesNameAContentFile) {
   struct Case {
     std::string name;
     bool names_a_file;
@@ -70,10 +73,8 @@ void PlayInTheHall(std::string_view map,
   h.Run(ProgramMain);
 }
 
-TEST(ContentNamesTest, NamesThatLeaveTheirFolderReadAsMissingFiles) {
+TEST_F(ContentNamesTest, NamesThatLeaveTheirFolderReadAsMissingFiles) {
   // Each file below would be read if its name were followed out of the folder.
-  setenv("http_proxy", "http://127.0.0.1:9", 1);  // the avatar request fails at once
-  setenv("no_proxy", "", 1);
   {
     SCOPED_TRACE("a map named ../外面 in the role file");
     PlayInTheHall("../外面", {{"/外面.tnw", "[地图]\r\nNPC=外人\r\n"}}, [](Harness& h) {
@@ -95,7 +96,6 @@ TEST(ContentNamesTest, NamesThatLeaveTheirFolderReadAsMissingFiles) {
                     });
                   });
   }
-  unsetenv("http_proxy");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "runtime/runtime.h"
 #include "runtime/testing.h"
 #include "tests/common/without_file_override.h"
+#include "tests/support/game_test.h"
 #include "tests/support/harness.h"
 
 namespace tw {
@@ -46,20 +47,16 @@ struct Save {
 };
 
 // A returning player whose slime falls to the second blow, in a run folder that Spoil makes
-// refuse writes once the save is in place; the folder is given back at the end.
+// refuse writes once the save is in place; the folder is given back at the end. The avatar
+// request fails at once (GameTest).
 class Player {
  public:
-  explicit Player(Save save = {}) : m_save(std::move(save)) {
-    ResetGlobalsForTesting();
-    setenv("http_proxy", "http://127.0.0.1:9", 1);  // the avatar request fails at once
-    setenv("no_proxy", "", 1);
-  }
+  explicit Player(Save save = {}) : m_save(std::move(save)) {}
   ~Player() {
     m_as_a_player.reset();
     if (m_mounted) umount2(h.RunDir().c_str(), MNT_DETACH);
     std::error_code ignored;
     fs::permissions(h.RunDir(), fs::perms::owner_all, ignored);
-    unsetenv("http_proxy");
   }
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
@@ -109,7 +106,7 @@ class Player {
         "攻击=15\r\n防御=15\r\n当前经验=" +
             m_save.experience + "\r\n");
     Put("/dj.tnw", "[升级所需经验]\r\n1=100\r\n");
-    Put("/map/新手村.tnw", "[地图]\r\n怪物1=" + m_save.monster + "\r\n");
+    testing::WriteMap(h, {.monster1 = m_save.monster});
     Put("/monster/" + m_save.monster + ".tnw",
         "[怪物]\r\n总血量=" + m_save.monster_hp + "\r\n攻击=10\r\n防御=5\r\n[奖励]\r\n经验=25\r\n");
   }
@@ -131,7 +128,10 @@ struct Medium {
   const char* told;
 };
 
-class FailedSaveOnMedium : public ::testing::TestWithParam<Medium> {};
+using FailedSaveTest = testing::GameTest;
+
+class FailedSaveOnMedium : public testing::GameTest,
+                           public ::testing::WithParamInterface<Medium> {};
 
 TEST_P(FailedSaveOnMedium, OneMessageNamesTheFileAndWhyThenPlayGoesOn) {
   const Medium& c = GetParam();
@@ -178,7 +178,7 @@ void CreateRoleToldOfRoleFile(Harness& h) {
   EXPECT_FALSE(h.FileExists("/csh.tnw"));
 }
 
-TEST(FailedSaveTest, NewRoleIsToldAfterTheGift) {
+TEST_F(FailedSaveTest, NewRoleIsToldAfterTheGift) {
   Player p({.role_created = false});
   Harness& h = p.h;
   std::string why;
@@ -189,8 +189,7 @@ TEST(FailedSaveTest, NewRoleIsToldAfterTheGift) {
 // A role file that refuses its values (no write permission, which holds for root too) leaves
 // the role unmarked: the next start creates it again instead of opening a hall with values
 // missing, although the mark's own file could have been written.
-TEST(FailedSaveTest, RoleWithValuesMissingIsNotMarkedAsCreated) {
-  ResetGlobalsForTesting();
+TEST_F(FailedSaveTest, RoleWithValuesMissingIsNotMarkedAsCreated) {
   Harness h;
   h.PutFile("/js.tnw", "");
   std::filesystem::permissions(h.PathOf("/js.tnw"), std::filesystem::perms::owner_read);
@@ -199,7 +198,7 @@ TEST(FailedSaveTest, RoleWithValuesMissingIsNotMarkedAsCreated) {
   EXPECT_TRUE(h.FileExists("/dj.tnw"));
 }
 
-TEST(FailedSaveTest, LevelUpThatCannotBeStoredHappensOnce) {
+TEST_F(FailedSaveTest, LevelUpThatCannotBeStoredHappensOnce) {
   // The experience stays at the need in the file, so every refresh inside the level-up would
   // find a level-up due again.
   Player p({.experience = "100"});
@@ -213,7 +212,7 @@ TEST(FailedSaveTest, LevelUpThatCannotBeStoredHappensOnce) {
                                                         "无法保存 js.tnw：没有写入权限"}));
 }
 
-TEST(FailedSaveTest, NothingIsToldOnceTheProgramIsEnding) {
+TEST_F(FailedSaveTest, NothingIsToldOnceTheProgramIsEnding) {
   // The program is told to end while the victory message is up: no box may keep it alive.
   Player p({.monster_hp = "10"});
   Harness& h = p.h;
@@ -228,7 +227,7 @@ TEST(FailedSaveTest, NothingIsToldOnceTheProgramIsEnding) {
   EXPECT_EQ(h.MessageTexts(), std::vector<std::string>{kVictory});
 }
 
-TEST(FailedSaveTest, NameThatCannotBeAKeyIsToldAfterTheVictory) {
+TEST_F(FailedSaveTest, NameThatCannotBeAKeyIsToldAfterTheVictory) {
   // "=" would split the kill's line in two: the store refuses the name.
   Player p({.monster = "史=莱姆", .monster_hp = "10"});
   Harness& h = p.h;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 #include "runtime/runtime.h"
 #include "runtime/testing.h"
 #include "tests/common/loopback_http_server.h"
+#include "tests/support/game_test.h"
 #include "tests/support/harness.h"
 #include "tests/support/saved_role.h"
 
@@ -27,6 +27,7 @@ namespace {
 using test::HttpReply;
 using test::HttpRequest;
 using test::LoopbackHttpServer;
+using testing::GameTest;
 using testing::Harness;
 using testing::PictureFixture;
 using testing::SavedRole;
@@ -45,18 +46,15 @@ Bytes AsPictureBytes(const std::string& bytes) {
 }
 
 // A returning player's save files, as role creation and a first figure choice leave them.
-class HallTest : public ::testing::Test {
+class HallTest : public GameTest {
  protected:
   void SetUp() override {
-    ResetGlobalsForTesting();
+    GameTest::SetUp();
     // Every avatar request goes to the loopback server; by default it answers with a PNG.
-    setenv("http_proxy", server.Origin().c_str(), 1);
-    unsetenv("no_proxy");
-    unsetenv("NO_PROXY");
+    testing::SendRequestsTo(server.Origin());
     server.Handle(
         [png = avatar_png](const HttpRequest&) { return HttpReply::Ok(png, "image/png"); });
   }
-  void TearDown() override { unsetenv("http_proxy"); }
 
   // A fresh program and run directory, for the next case of a table.
   void Fresh() {
@@ -79,20 +77,14 @@ class HallTest : public ::testing::Test {
     role.hp = "120";
     role.magic = "50";
     role.figure = "银河奥特曼";
-    role.level_needs = {"50",   "150",  "350",   "650",   "1050",  "1500",  "2050",
-                        "3500", "4500", "5500",  "6500",  "7750",  "10050", "12050",
+    role.level_needs = {"50",    "150",   "350",   "650",   "1050", "1500",  "2050",
+                        "3500",  "4500",  "5500",  "6500",  "7750", "10050", "12050",
                         "14050", "16050", "19050", "23350", "50000"};
     role.WriteTo(*h);
   }
 
   // The map "新手村": its names and its picture.
-  void WriteMapFile() {
-    std::filesystem::create_directories(h->PathOf("/map"));
-    Set("/map/新手村.tnw", "地图", "NPC", "村长");
-    Set("/map/新手村.tnw", "地图", "怪物1", "史莱姆");
-    Set("/map/新手村.tnw", "地图", "怪物2", "野狼");
-    Set("/map/新手村.tnw", "地图", "BOSS", "树妖王");
-  }
+  void WriteMapFile() { testing::WriteMap(*h); }
   void WriteMapPicture() { h->PutFile("/map/img/新手村.tnw", map_jpg); }
 
   std::string Role(std::string_view section, std::string_view key) {
@@ -398,7 +390,8 @@ TEST_F(ExperienceTest, FarTooMuchExperienceGivesOneLevelUpBeforeTheHallIsShown) 
 // Entering the hall with enough experience fetches the avatar twice. A server that trickles
 // just fast enough to keep each fetch alive must still not hold the press for long.
 TEST_F(ExperienceTest, ALevelUpWaitsABoundedTimeForATricklingAvatarServer) {
-  server.Handle([](const HttpRequest&) { return HttpReply::Trickle(std::string(1 << 20, 'x'), 2); });
+  server.Handle(
+      [](const HttpRequest&) { return HttpReply::Trickle(std::string(1 << 20, 'x'), 2); });
   WriteNewRole();
   Set("/js.tnw", "属性", "当前经验", "50");
   PressStart();

@@ -37,6 +37,7 @@
 #include "runtime/testing.h"
 #include "tests/common/loopback_http_server.h"
 #include "tests/common/without_file_override.h"
+#include "tests/support/game_test.h"
 #include "tests/support/harness.h"
 #include "tests/support/saved_role.h"
 
@@ -199,7 +200,7 @@ struct Entry {
   fs::perms perms = fs::perms::none;
   std::size_t size = 0;
   std::uint64_t digest = 0;
-  std::string bytes;         // empty above kKeptWhole
+  std::string bytes;  // empty above kKeptWhole
 };
 
 void ReadInto(const fs::path& path, Entry& e) {
@@ -297,13 +298,11 @@ bool CanOpenForReading(const std::string& path) {
 // A returning player in the hall's map "新手村", whose first monster falls to one blow. Every
 // HTTP request goes to a loopback server through the proxy setting: the avatar and the monster's
 // picture are real pictures unless a case says otherwise.
-class HostileInputTest : public ::testing::Test {
+class HostileInputTest : public testing::GameTest {
  protected:
   void SetUp() override {
-    ResetGlobalsForTesting();
-    setenv("http_proxy", server.Origin().c_str(), 1);
-    setenv("no_proxy", "", 1);
-    setenv("NO_PROXY", "", 1);
+    GameTest::SetUp();
+    testing::SendRequestsTo(server.Origin());
     server.Handle([avatar = avatar_png, monster = monster_png](const HttpRequest& request) {
       if (request.target.find("/headimg_dl?") != std::string::npos) {
         return HttpReply::Ok(avatar, "image/png");
@@ -314,9 +313,7 @@ class HostileInputTest : public ::testing::Test {
     WriteWholeSave();
   }
   void TearDown() override {
-    unsetenv("http_proxy");
-    unsetenv("no_proxy");
-    unsetenv("NO_PROXY");
+    GameTest::TearDown();
     SetFetchTimeoutsForTesting(kFetchConnectTimeoutMs, kFetchTotalTimeoutMs);
     SetFetchBodyCapForTesting(kFetchBodyCap);
   }
@@ -334,12 +331,7 @@ class HostileInputTest : public ::testing::Test {
     role.experience = "10";
     role.diamonds = "5";
     role.WriteTo(h);
-    fs::create_directories(h.PathOf("/map"));
-    fs::create_directories(h.PathOf("/monster"));
-    Set("/map/新手村.tnw", "地图", "NPC", "村长");
-    Set("/map/新手村.tnw", "地图", "怪物1", "史莱姆");
-    Set("/map/新手村.tnw", "地图", "怪物2", "野狼");
-    Set("/map/新手村.tnw", "地图", "BOSS", "树妖王");
+    testing::WriteMap(h);
     h.PutFile("/map/img/新手村.tnw", map_jpg);
     Set("/monster/史莱姆.tnw", "怪物", "图片", server.Url("/slime.png"));
     Set("/monster/史莱姆.tnw", "怪物", "总血量", "1");

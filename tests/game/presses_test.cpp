@@ -4,7 +4,6 @@
 // message shows, no save file changes.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,6 +18,7 @@
 #include "kit/controls.h"
 #include "runtime/runtime.h"
 #include "runtime/testing.h"
+#include "tests/support/game_test.h"
 #include "tests/support/harness.h"
 #include "tests/support/saved_role.h"
 
@@ -157,27 +157,14 @@ void PrintTo(const Scene& scene, std::ostream* out) {
   *out << scene.window;
 }
 
-class PressesTest : public ::testing::Test {
+// The hall's avatar request goes to a closed loopback port and fails at once.
+class PressesTest : public testing::GameTest {
  protected:
-  void SetUp() override {
-    ResetGlobalsForTesting();
-    // The hall asks for the avatar; a closed loopback port answers at once.
-    setenv("http_proxy", "http://127.0.0.1:9", 1);
-    setenv("no_proxy", "", 1);
-  }
-  void TearDown() override { unsetenv("http_proxy"); }
-
-  // Puts the save the scene needs, with a map of four names and two monsters that outlive a
-  // blow, and posts the way to its window.
+  // Puts the save the scene needs, with the map and two monsters that outlive a blow, and posts
+  // the way to its window.
   void Reach(Harness& h, const Scene& scene) {
     if (scene.role_created) SavedRole().WriteTo(h);
-    std::filesystem::create_directories(h.PathOf("/map"));
-    std::filesystem::create_directories(h.PathOf("/monster"));
-    const std::pair<const char*, const char*> names[] = {
-        {"NPC", "村长"}, {"怪物1", "史莱姆"}, {"怪物2", "野狼"}, {"BOSS", "树妖王"}};
-    for (const auto& [label, name] : names) {
-      ASSERT_TRUE(WriteIniValue(h.PathOf("/map/新手村.tnw"), "地图", label, name));
-    }
+    testing::WriteMap(h);
     for (const char* monster : {"史莱姆", "野狼"}) {
       const std::string file = h.PathOf("/monster/" + std::string(monster) + ".tnw");
       ASSERT_TRUE(WriteIniValue(file, "怪物", "总血量", "200"));

@@ -2,7 +2,6 @@
 // the way a new or a returning player plays them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -13,6 +12,7 @@
 #include "game/program.h"
 #include "game/windows/windows.h"
 #include "runtime/gbk.h"
+#include "tests/support/game_test.h"
 #include "tests/support/harness.h"
 #include "tests/support/saved_role.h"
 
@@ -65,21 +65,10 @@ std::vector<std::string> NewRoleLevelNeeds() {
   return LevelNeeds(h.PathOf("/dj.tnw"));
 }
 
-class GameFlowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetGlobalsForTesting();
-    // The hall asks for the avatar when it opens; point that at a closed loopback port so it
-    // fails at once instead of looking for the real service.
-    setenv("http_proxy", "http://127.0.0.1:9", 1);
-    setenv("https_proxy", "http://127.0.0.1:9", 1);
-    setenv("no_proxy", "", 1);
-  }
-};
-
-using StartWindowTest = GameFlowTest;
-using CreateRoleTest = GameFlowTest;
-using FigureTest = GameFlowTest;
+// The hall's avatar request goes to a closed loopback port and fails at once.
+using StartWindowTest = testing::GameTest;
+using CreateRoleTest = testing::GameTest;
+using FigureTest = testing::GameTest;
 
 // ---- Start window -------------------------------------------------------------------------------
 
