@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "runtime/services.h"
@@ -20,9 +21,51 @@ std::unique_ptr<Backend> OpenDisplayForProgram(std::string& error) {
   if (!g_display_for_program) error = "the test's display was opened already";
   return std::move(g_display_for_program);
 }
+
+// The harness whose program is running, if any, and its test's full name: taken when the
+// harness is made, since a listener may not ask GoogleTest while it reports a failure.
+const Harness* g_running = nullptr;
+std::string g_test;
+// The test whose windows were saved last: a test keeps the windows of its first failure.
+std::string g_saved_for;
+
+// Saves every loaded window as a PNG under test_artifacts/<Suite.Test>/ of the build folder,
+// once per test, and names the files on the test's output (the error log is the harness's).
+void SaveWindowsOfFailedTest() {
+  const std::vector<std::string> windows = LoadedWindows();
+  if (g_test.empty() || g_test == g_saved_for || windows.empty()) return;
+  g_saved_for = g_test;
+  std::string folder_name = g_test;
+  for (char& c : folder_name) {
+    if (c == '/') c = '_';
+  }
+  const fs::path folder = fs::path(TW_BINARY_DIR) / "test_artifacts" / folder_name;
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);  // nothing left from an earlier run
+  fs::create_directories(folder, ignored);
+  for (const std::string& window : windows) {
+    const std::string path = (folder / (window + ".png")).string();
+    if (SaveCanvasPng(RenderWindow(window), path)) {
+      std::cout << "the failed test's window " << window << " is saved as " << path << std::endl;
+    }
+  }
+}
+
+// Saves the windows at the first failure of a test, while its program still shows them.
+class SaveWindowsOnFailure : public ::testing::EmptyTestEventListener {
+  void OnTestPartResult(const ::testing::TestPartResult& result) override {
+    if (result.failed() && g_running) SaveWindowsOfFailedTest();
+  }
+};
+
 }  // namespace
 
 Harness::Harness(bool watch_error_log) {
+  static const bool listening = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SaveWindowsOnFailure);
+    return true;
+  }();
+  (void)listening;
   std::string pattern = (fs::temp_directory_path() / "tarnwyld-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   m_run_dir = pattern;
@@ -35,9 +78,15 @@ Harness::Harness(bool watch_error_log) {
   ResetRuntimeForTesting();
   InstallBackend(NewBackend());
   SetRunDirectoryForTesting(m_run_dir);
+  g_running = this;
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  g_test = info ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
 }
 
 Harness::~Harness() {
+  // A failure found while no program ran, with windows still loaded.
+  if (::testing::Test::HasFailure()) SaveWindowsOfFailedTest();
+  if (g_running == this) g_running = nullptr;
   ResetRuntimeForTesting();
   InstallBackend(nullptr);
   SetBackendFactory(nullptr);
@@ -170,8 +219,7 @@ void Harness::Center(WindowId window, std::string_view unit, int& x, int& y) con
 
 namespace {
 
-InputEvent MouseEventAt(InputEvent::Type type, WindowId window, int x, int y,
-                        MouseButton button) {
+InputEvent MouseEventAt(InputEvent::Type type, WindowId window, int x, int y, MouseButton button) {
   InputEvent e;
   e.type = type;
   e.window = WindowHandle(window);

@@ -1,7 +1,9 @@
 // Drives the program headless, the way a player would: a script of steps that run whenever the
 // program waits for input, presses and key strokes at controls by name, message boxes recorded
 // and closed, and a temporary run directory holding the save files. The error log (stderr) is
-// watched: a line the test did not expect fails it.
+// watched: a line the test did not expect fails it. At a test's first failure, every window then
+// loaded is saved as a PNG under the build folder's test_artifacts/<Suite.Test>/, and the
+// test's output says where.
 #pragma once
 
 #include <cstdint>
