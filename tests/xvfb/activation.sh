@@ -7,15 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 start_xvfb
 [[ $wm != none ]] && start_named_window_manager "$wm"
-make_run_dir
-start_fake_web
-write_role
-start_game
-
-wait_window 525 424
-click "$win" 262 372                      # 开始游戏
-wait_window 951 647
-hall=$win
+start_game_into_hall
 wait_window_gone 525 424
 
 # Waits until window $1 is on top of the manager's stacking and has the keyboard focus.

@@ -141,13 +141,7 @@ start_window_manager() {
   local log="$build/window-manager.$$.log"
   ${window_manager:-openbox --sm-disable} >"$log" 2>&1 &
   wm_pid=$!
-  local i
-  for i in $(seq 1 400); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
-    kill -0 "$wm_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  fail "the window manager did not start: $(cat "$log")"
+  wait_window_manager "$log"
 }
 
 game_pid=""
@@ -533,6 +527,19 @@ expect_class_and_icon() {
       fail "window $id: $(xprop -id "$id" WM_CLASS)"
     [[ "$(xprop -id "$id" _NET_WM_ICON)" == *"Icon (64 x 64)"* ]] || fail "window $id has no icon"
   done
+}
+
+# A run folder holding a role that exists already, the game started in it and its start button
+# pressed: leaves the hall open and its window in $hall.
+start_game_into_hall() {
+  make_run_dir
+  start_fake_web
+  write_role
+  start_game
+  wait_window 525 424
+  click "$win" 262 372                    # 开始游戏
+  wait_window 951 647
+  hall=$win
 }
 
 # Writes the save files of a role that exists already, so the start window leads straight to

@@ -12,14 +12,7 @@ start_xfwm4
 # A work area of a panel that xfwm4 does not know of: the game puts the hall, which does not fit,
 # at its top left (0, 100), and xfwm4, which sees the whole screen free, moves it to the corner.
 set_work_area 0 100 800 500
-make_run_dir
-start_fake_web
-write_role
-start_game
-wait_window 525 424
-click "$win" 262 372                      # 开始游戏
-wait_window 951 647
-hall=$win
+start_game_into_hall
 say "wait for the manager to move the hall"
 wait_position "$hall" 0 0
 # Steps of 15 pixels: xfwm4 holds a window within 10 pixels of the screen's edge there.
