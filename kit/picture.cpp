@@ -273,8 +273,8 @@ void DecodePngInto(PngSource* source_state, Picture* picture) {
   }
   const int colour_type = png_get_color_type(png, info);
   const bool deep = png_get_bit_depth(png, info) == 16;
-  const bool has_alpha = (colour_type & PNG_COLOR_MASK_ALPHA) != 0 ||
-                         png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  const bool has_alpha =
+      (colour_type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   png_set_expand(png);
   if ((colour_type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
   // 16-bit samples without a gamma of their own are taken as linear, 8-bit ones as sRGB.
@@ -456,9 +456,8 @@ std::size_t DecodeGifFrames(std::span<const std::uint8_t> bytes, const GifFrameS
         const size_t this_frame_bytes = canvas.size() * sizeof(std::uint32_t) + 64;
         decoded_pixels += static_cast<long long>(desc.Width) * desc.Height;
         // The first frame always fits: its size was checked against the picture limits.
-        if (frames > 0 &&
-            (frame_bytes + this_frame_bytes > kMaxGifFrameBytes || frames >= kMaxGifFrames ||
-             decoded_pixels > kMaxGifDecodedPixels)) {
+        if (frames > 0 && (frame_bytes + this_frame_bytes > kMaxGifFrameBytes ||
+                           frames >= kMaxGifFrames || decoded_pixels > kMaxGifDecodedPixels)) {
           done = true;
           break;
         }
@@ -737,7 +736,8 @@ Picture ScalePicture(const Picture& picture, int width, int height) {
   const std::size_t frames = std::min(picture.frames.size(), ScaledFramesKept(width, height));
   for (std::size_t f = 0; f < frames; ++f) {
     if (!FrameIsWhole(picture, f)) return {};
-    scaled.frames.push_back({picture.frames[f].delay_ms, scaler.Scale(picture.frames[f].pixels.data())});
+    scaled.frames.push_back(
+        {picture.frames[f].delay_ms, scaler.Scale(picture.frames[f].pixels.data())});
   }
   return scaled;
 }
@@ -782,7 +782,8 @@ void DrawPictureStretched(Canvas& canvas, const Picture& picture, std::size_t fr
   const float opacity_scale = static_cast<float>(opacity) / 255.0f;
   for (int dy = 0; dy < bottom - top; ++dy) {
     for (int dx = 0; dx < right - left; ++dx) {
-      const std::uint32_t colour = StretchedPixel(source.data(), picture.width, xs, dx, ys, dy, opacity_scale);
+      const std::uint32_t colour =
+          StretchedPixel(source.data(), picture.width, xs, dx, ys, dy, opacity_scale);
       if (colour != 0) {
         canvas.Blend(static_cast<int>(left) + dx, static_cast<int>(top) + dy, colour);
       }

@@ -51,8 +51,8 @@ inline std::string ZlibOfZeros(std::size_t size) {
   const std::vector<Bytef> zeros(size, 0);
   uLongf length = compressBound(static_cast<uLong>(size));
   std::string out(length, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &length, zeros.data(),
-            static_cast<uLong>(size), 9);
+  compress2(reinterpret_cast<Bytef*>(out.data()), &length, zeros.data(), static_cast<uLong>(size),
+            9);
   out.resize(length);
   return out;
 }
@@ -155,7 +155,7 @@ inline std::string NeverClearingGifBomb(int width, int height, int frames) {
     if (bit_count > 0) data += static_cast<char>(bits & 0xFF);
   }
   std::string frame;
-  frame += "\x21\xF9\x04";                 // graphic control: 10 cs, no disposal
+  frame += "\x21\xF9\x04";  // graphic control: 10 cs, no disposal
   frame += std::string("\x04\x0A\x00\x00\x00", 5);
   frame += '\x2C';
   bombs::PutLittle16(frame, 0);
