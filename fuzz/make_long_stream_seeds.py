@@ -73,7 +73,7 @@ def main():
     long_stream = grey_png([], zlib.compress(bytes(16 << 20), 9))
     text = b"Comment\x00\x00" + zlib.compress(bytes(4 << 20), 9)
     compressed_text = grey_png([(b"zTXt", text), (b"zTXt", text)], zlib.compress(bytes(2), 9))
-    gif = never_clearing_gif(512, 512, 8)
+    gif = never_clearing_gif(256, 256, 4)
     write("png_fuzz", "long_stream.png", long_stream)
     write("png_fuzz", "compressed_text.png", compressed_text)
     write("gif_fuzz", "never_clearing.gif", gif)
