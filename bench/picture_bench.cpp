@@ -72,7 +72,9 @@ void BM_ShowBomb(benchmark::State& state, std::string (*make)()) {
   const tw::Bytes bytes(made.begin(), made.end());
   for (auto _ : state) {
     // The box is handed its own copy, as the game hands over what it read or downloaded.
+    state.PauseTiming();
     tw::Bytes own = bytes;
+    state.ResumeTiming();
     const tw::test::ProcessCost cost;
     tw::Form form(MapBoxWindow());
     form.Write("地图", tw::Property::Picture, std::move(own), 0);

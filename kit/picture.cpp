@@ -330,13 +330,13 @@ Picture DecodePng(std::span<const std::uint8_t> bytes) {
 // ---------------------------------------------------------------------------------------------
 // GIF
 
-// Every frame is handed on as a whole screen, and kept whole unless it is scaled to a box at once,
-// so a long animation on a large screen adds up quickly: frames past this much are dropped, as
-// are frames past a count no real animation reaches.
-constexpr size_t kMaxGifFrameBytes = 64u * 1024 * 1024;
+// Every frame is composed as a whole screen and handed on, kept whole or scaled to a box, so a
+// long animation on a large screen adds up quickly: frames past this much are dropped, as are
+// frames past a count no real animation reaches. A GIF of the largest screen is a still picture.
+constexpr size_t kMaxGifFrameBytes = 32u * 1024 * 1024;
 constexpr size_t kMaxGifFrames = 10000;
 // LZW packs a huge area into few bytes; this bounds the time spent decoding rasters in total.
-constexpr long long kMaxGifDecodedPixels = 4 * kMaxPicturePixels;
+constexpr long long kMaxGifDecodedPixels = 2 * kMaxPicturePixels;
 
 struct GifSource {
   std::span<const std::uint8_t> bytes;
