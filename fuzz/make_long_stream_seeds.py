@@ -1,13 +1,20 @@
 #!/usr/bin/env python3
-"""Writes the fuzz seeds whose compressed data unpacks to about a thousand times its size: a PNG
+"""Writes the fuzz seeds whose compressed data unpacks to hundreds of times its size: a PNG
 whose image data goes on long after its single row, one with compressed text ahead of its row,
-and a GIF of large one-colour frames whose LZW codes never clear the table. Mutated inputs stay
-small, so without such seeds the decoders never face a long stream."""
+and a GIF of one-colour frames whose LZW codes never clear the table. Mutated inputs stay small,
+so without such seeds the decoders never face a long stream. The file formats are written by the
+picture fixtures' own helpers."""
 import os
 import struct
+import sys
 import zlib
 
-CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # no __pycache__ among the fixtures
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "fixtures", "pictures"))
+import make_fixtures as fx  # noqa: E402
+
+CORPUS = os.path.join(HERE, "corpus")
 # The picture-box fuzzer reads a box from the first four bytes: 97 x 97, stretched, animated.
 BOX = b"\x60\x60\x03\x05"
 
@@ -17,15 +24,11 @@ def write(target, name, data):
         f.write(data)
 
 
-def png_chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-
 def grey_png(chunks_before, idat):
-    out = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 0, 0, 0, 0))
+    out = b"\x89PNG\r\n\x1a\n" + fx.png_chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 0, 0, 0, 0))
     for kind, data in chunks_before:
-        out += png_chunk(kind, data)
-    return out + png_chunk(b"IDAT", idat) + png_chunk(b"IEND", b"")
+        out += fx.png_chunk(kind, data)
+    return out + fx.png_chunk(b"IDAT", idat) + fx.png_chunk(b"IEND", b"")
 
 
 def never_clearing_gif(width, height, frames):
@@ -49,24 +52,10 @@ def never_clearing_gif(width, height, frames):
             next_code += 1
     codes.append(end)
     widths.append(width_bits)
-    bits, nbits, data = 0, 0, bytearray()
-    for code, w in zip(codes, widths):
-        bits |= code << nbits
-        nbits += w
-        while nbits >= 8:
-            data.append(bits & 0xFF)
-            bits >>= 8
-            nbits -= 8
-    if nbits:
-        data.append(bits & 0xFF)
-    frame = b"\x21\xF9\x04\x04\x0A\x00\x00\x00"
-    frame += b"\x2C" + struct.pack("<HHHHB", 0, 0, width, height, 0) + bytes([min_code_size])
-    for i in range(0, len(data), 255):
-        frame += bytes([len(data[i:i + 255])]) + data[i:i + 255]
-    frame += b"\x00"
-    head = b"GIF89a" + struct.pack("<HHBBB", width, height, 0x81, 0, 0)
-    head += bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255])
-    return head + frame * frames + b"\x3B"
+    data = fx.lzw_data(codes, widths, min_code_size)
+    head = b"\x21\xF9\x04\x04\x0A\x00\x00\x00"  # 10 cs, no disposal
+    head += b"\x2C" + struct.pack("<HHHHB", 0, 0, width, height, 0)
+    return fx.gif(width, height, [fx.RED, fx.GREEN, fx.BLUE, fx.WHITE], [(head, data)] * frames)[0]
 
 
 def main():
