@@ -186,6 +186,21 @@ TEST(PngTest, PaletteWithTransparentEntry) {
   EXPECT_EQ(Px(picture, 0, 3, 1) >> 24, 0u);
 }
 
+// An interlaced PNG gives the pixels of the same picture stored row after row, whatever its
+// samples: 16-bit ones are scaled down and 2-bit ones unpacked in every pass alike.
+TEST(PngTest, InterlacedGivesThePixelsOfThePlainPicture) {
+  for (const std::string kind : {"rgba16", "grey2"}) {
+    SCOPED_TRACE(kind);
+    const Picture plain = DecodePicture(Fixture(kind + "_plain.png"));
+    const Picture interlaced = DecodePicture(Fixture(kind + "_interlaced.png"));
+    ASSERT_EQ(plain.width, 9);
+    ASSERT_EQ(plain.height, 7);
+    ASSERT_EQ(interlaced.width, 9);
+    ASSERT_EQ(interlaced.height, 7);
+    EXPECT_EQ(interlaced.frames.at(0).pixels, plain.frames.at(0).pixels);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // GIF
 
