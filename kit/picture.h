@@ -30,9 +30,9 @@ inline constexpr int kMaxPictureSide = 4096;
 inline constexpr long long kMaxPicturePixels = 4LL << 20;
 // What a picture scaled to its box may hold, all frames together: a small file of many tiny
 // frames would otherwise grow to gigabytes in a large box, and every frame kept is fresh memory,
-// the largest cost of a picture. 16 MB is hundreds of frames in an avatar's box and dozens in
-// the largest box; a single frame is always kept.
-inline constexpr std::size_t kMaxScaledPictureBytes = 16u << 20;
+// the largest cost of a picture. 8 MB is over two hundred frames in the avatar's box and some
+// thirty in the largest boxes; a single frame is always kept.
+inline constexpr std::size_t kMaxScaledPictureBytes = 8u << 20;
 // A JPEG may claim more: libjpeg decodes it scaled down by up to 8 in each direction, so only
 // the scaled result must stay within the bounds above.
 inline constexpr int kMaxJpegSide = 16384;

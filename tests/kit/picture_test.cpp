@@ -352,8 +352,8 @@ TEST(DamagedPictureTest, CompressedDataFarBeyondThePictureCostsLittle) {
   } cases[] = {
       {"PNG data after the last row", test::TrailingPngBomb(16'770'000), 1, kBlack},
       {"PNG compressed text", test::CompressedTextPngBomb(1000), 1, kBlack},
-      // The box keeps 16 MB of frames: 455 of 96 x 96.
-      {"GIF of many frames", test::NeverClearingGifBomb(100, 100, 10000), 455, kRed},
+      // The box keeps 8 MB of frames: 227 of 96 x 96.
+      {"GIF of many frames", test::NeverClearingGifBomb(100, 100, 10000), 227, kRed},
       // The decoder composes 32 MB of frames at the GIF's own size: one of 2048 x 2048.
       {"GIF of megapixel frames", test::NeverClearingGifBomb(2048, 2048, 10), 1, kRed},
   };
