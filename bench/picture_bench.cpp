@@ -1,6 +1,7 @@
 // What a picture costs to show: its bytes written into a picture box (the map's box, 288 x 248)
-// and the window drawn, as the hall does. One benchmark per hostile fixture and one normal
-// picture to compare with; a map picture file of 2 GiB goes through ReadFileBytes as the hall's.
+// and the window drawn, as the hall does. One benchmark per hostile fixture, per picture bomb
+// (made in memory) and one normal picture to compare with; a map picture file of 2 GiB goes
+// through ReadFileBytes as the hall's.
 // Then the repaint of a box that keeps a large picture scaled to it.
 // tools/picture-cost.sh runs each in its own process to report its peak memory too.
 #include <benchmark/benchmark.h>
@@ -17,6 +18,8 @@
 #include "kit/draw.h"
 #include "kit/picture.h"
 #include "runtime/runtime.h"
+#include "tests/common/picture_bombs.h"
+#include "tests/common/process_cost.h"
 
 namespace {
 
@@ -57,6 +60,42 @@ void Show(benchmark::State& state, const tw::Bytes& bytes) {
 
 void BM_ShowFixture(benchmark::State& state, const char* name) {
   Show(state, Fixture(name));
+}
+
+// Files whose compressed data unpacks to far more than their picture, made here: a 1 x 1 PNG
+// whose data goes on for 16 GiB in a file just under the 16 MiB read cap, one whose row follows a
+// thousand compressed text chunks of almost 8 MB each, a GIF of 10,000 frames of 100 x 100 and
+// one of megapixel frames, the codes of both never clearing the table.
+// Each reports how far the show raised the process's resident peak.
+void BM_ShowBomb(benchmark::State& state, std::string (*make)()) {
+  const std::string made = make();
+  const tw::Bytes bytes(made.begin(), made.end());
+  for (auto _ : state) {
+    // The box is handed its own copy, as the game hands over what it read or downloaded.
+    state.PauseTiming();
+    tw::Bytes own = bytes;
+    state.ResumeTiming();
+    const tw::test::ProcessCost cost;
+    tw::Form form(MapBoxWindow());
+    form.Write("地图", tw::Property::Picture, std::move(own), 0);
+    tw::Canvas canvas;
+    tw::DrawForm(form, canvas, 0, true);
+    benchmark::DoNotOptimize(canvas.pixels.data());
+    state.counters["peak_growth_MiB"] = cost.PeakGrowthMiB().value_or(-1);
+  }
+}
+
+std::string PngDataAfterRows() {
+  return tw::test::TrailingPngBomb(16'770'000);
+}
+std::string PngCompressedText() {
+  return tw::test::CompressedTextPngBomb(1000);
+}
+std::string GifManyFrames() {
+  return tw::test::NeverClearingGifBomb(100, 100, 10000);
+}
+std::string GifMegapixelFrames() {
+  return tw::test::NeverClearingGifBomb(2048, 2048, 10);
 }
 
 // A sparse file: it takes no room on the disk, yet reads as 2 GiB of zeros.
@@ -130,6 +169,18 @@ BENCHMARK_CAPTURE(BM_ShowFixture, png_bomb, "png_bomb.png")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_ShowHugeMapFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_ShowBomb, png_data_after_rows, PngDataAfterRows)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_ShowBomb, png_compressed_text, PngCompressedText)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_ShowBomb, gif_many_frames, GifManyFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_ShowBomb, gif_megapixel_frames, GifMegapixelFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -56,7 +56,7 @@ struct PropertyEntry {
   ValueKind value;  // what it holds; a write brings exactly that
   // Reads a row's start value as well as a loaded control's current one.
   PropertyValue (*get)(const UnitTemplate&);
-  void (*set)(Control&, const PropertyValue&, std::uint64_t now_ms);
+  void (*set)(Control&, PropertyValue&, std::uint64_t now_ms);  // may move from the value
 };
 
 // What the box shows: stretched to the box in FitMode 1, at its own size otherwise.
@@ -74,31 +74,31 @@ const PropertyEntry kProperties[] = {
      Bit(ControlKind::ButtonEx) | Bit(ControlKind::LabelEx) | Bit(ControlKind::RadiobuttonsEx) |
          Bit(ControlKind::MinutesboxEx) | Bit(ControlKind::PlainLabel),
      ValueKind::Text, [](const UnitTemplate& c) -> PropertyValue { return c.caption; },
-     [](Control& c, const PropertyValue& v, std::uint64_t) {
-       c.caption = std::get<std::string>(v);
+     [](Control& c, PropertyValue& v, std::uint64_t) {
+       c.caption = std::move(std::get<std::string>(v));
      }},
     {Property::Content, "Content", Bit(ControlKind::EditboxEx), ValueKind::Text,
      [](const UnitTemplate& c) -> PropertyValue { return c.content; },
-     [](Control& c, const PropertyValue& v, std::uint64_t) {
-       c.content = std::get<std::string>(v);
+     [](Control& c, PropertyValue& v, std::uint64_t) {
+       c.content = std::move(std::get<std::string>(v));
        c.caret = c.content.size();
      }},
     {Property::Maximum, "Maximum", Bit(ControlKind::ProgressbarEx), ValueKind::Number,
      [](const UnitTemplate& c) -> PropertyValue { return c.maximum; },
-     [](Control& c, const PropertyValue& v, std::uint64_t) { c.maximum = std::get<int>(v); }},
+     [](Control& c, PropertyValue& v, std::uint64_t) { c.maximum = std::get<int>(v); }},
     {Property::Minimum, "Minimum", Bit(ControlKind::ProgressbarEx), ValueKind::Number,
      [](const UnitTemplate& c) -> PropertyValue { return c.minimum; },
-     [](Control& c, const PropertyValue& v, std::uint64_t) { c.minimum = std::get<int>(v); }},
+     [](Control& c, PropertyValue& v, std::uint64_t) { c.minimum = std::get<int>(v); }},
     {Property::Position, "Position", Bit(ControlKind::ProgressbarEx), ValueKind::Number,
      [](const UnitTemplate& c) -> PropertyValue { return c.position; },
-     [](Control& c, const PropertyValue& v, std::uint64_t) { c.position = std::get<int>(v); }},
+     [](Control& c, PropertyValue& v, std::uint64_t) { c.position = std::get<int>(v); }},
     {Property::Checked, "Checked", Bit(ControlKind::RadiobuttonsEx), ValueKind::Logical,
      [](const UnitTemplate& c) -> PropertyValue { return c.checked; },
-     [](Control& c, const PropertyValue& v, std::uint64_t) { c.checked = std::get<bool>(v); }},
+     [](Control& c, PropertyValue& v, std::uint64_t) { c.checked = std::get<bool>(v); }},
     // Before Picture, so that a start picture is decoded once, at the size its box shows it.
     {Property::FitMode, "FitMode", Bit(ControlKind::PictureEx), ValueKind::Number,
      [](const UnitTemplate& c) -> PropertyValue { return c.fit_mode; },
-     [](Control& c, const PropertyValue& v, std::uint64_t) {
+     [](Control& c, PropertyValue& v, std::uint64_t) {
        const int mode = std::get<int>(v);
        const bool was_stretched = c.fit_mode == 1;
        c.fit_mode = mode;
@@ -106,21 +106,21 @@ const PropertyEntry kProperties[] = {
      }},
     {Property::Picture, "Picture", Bit(ControlKind::PictureEx), ValueKind::Bytes,
      [](const UnitTemplate& c) -> PropertyValue { return c.picture; },
-     [](Control& c, const PropertyValue& v, std::uint64_t now_ms) {
-       c.picture = std::get<Bytes>(v);
+     [](Control& c, PropertyValue& v, std::uint64_t now_ms) {
+       c.picture = std::move(std::get<Bytes>(v));
        ShowPicture(c);
        c.animation_start_ms = now_ms;
      }},
     {Property::Animate, "Animate", Bit(ControlKind::PictureEx), ValueKind::Logical,
      [](const UnitTemplate& c) -> PropertyValue { return c.animate; },
-     [](Control& c, const PropertyValue& v, std::uint64_t now_ms) {
+     [](Control& c, PropertyValue& v, std::uint64_t now_ms) {
        bool on = std::get<bool>(v);
        if (on && !c.animate) c.animation_start_ms = now_ms;
        c.animate = on;
      }},
     {Property::Visible, "Visible", kAllKinds, ValueKind::Logical,
      [](const UnitTemplate& c) -> PropertyValue { return c.visible; },
-     [](Control& c, const PropertyValue& v, std::uint64_t now_ms) {
+     [](Control& c, PropertyValue& v, std::uint64_t now_ms) {
        bool on = std::get<bool>(v);
        // An animation starts from its first frame each time it is shown.
        if (on && !c.visible) c.animation_start_ms = now_ms;
@@ -129,7 +129,7 @@ const PropertyEntry kProperties[] = {
      }},
     {Property::Disabled, "Disabled", kAllKinds, ValueKind::Logical,
      [](const UnitTemplate& c) -> PropertyValue { return c.disabled; },
-     [](Control& c, const PropertyValue& v, std::uint64_t) {
+     [](Control& c, PropertyValue& v, std::uint64_t) {
        c.disabled = std::get<bool>(v);
        if (c.disabled) c.pressed = c.hover = false;
      }},
@@ -198,8 +198,18 @@ ValueKind KindOf(Property property) {
   return ValueKind::Text;
 }
 
+// The largest file whose picture is shared between boxes. The pictures windows share are their
+// templates' own, of a few hundred kilobytes; a file of megabytes is a download or a content file
+// shown in one box, and a copy of it kept to compare with would cost more than its picture.
+constexpr std::size_t kMaxSharedPictureFileBytes = 1u << 20;
+
 std::shared_ptr<const Picture> PictureForBox(const Bytes& bytes, int width, int height) {
   if (bytes.empty()) return nullptr;
+  if (bytes.size() > kMaxSharedPictureFileBytes) {
+    Picture decoded = DecodePictureForBox(bytes, width, height);
+    if (decoded.Empty()) return nullptr;
+    return std::make_shared<const Picture>(std::move(decoded));
+  }
   // Windows built from the same template carry the same pictures in the same boxes: decode and
   // scale each once while some box shows it. An entry is found by its hash and trusted only
   // when its bytes are the same; entries whose picture no box shows any more are dropped. The
@@ -223,9 +233,7 @@ std::shared_ptr<const Picture> PictureForBox(const Bytes& bytes, int width, int 
       }
     }
   }
-  Picture decoded = DecodePicture(bytes, width, height);
-  if (decoded.Empty()) return nullptr;
-  if (width > 0 && height > 0) decoded = ScalePicture(decoded, width, height);
+  Picture decoded = DecodePictureForBox(bytes, width, height);
   if (decoded.Empty()) return nullptr;
   auto picture = std::make_shared<const Picture>(std::move(decoded));
   std::lock_guard hold(mutex);
@@ -243,7 +251,9 @@ Form::Form(const WindowTemplate& tpl, std::uint64_t now_ms)
   for (const UnitTemplate& unit : tpl.units) {
     Control& c = m_controls.emplace_back(unit);
     for (const PropertyEntry& entry : kProperties) {
-      if (entry.kinds & Bit(c.kind)) entry.set(c, entry.get(unit), now_ms);
+      if (!(entry.kinds & Bit(c.kind))) continue;
+      PropertyValue start = entry.get(unit);
+      entry.set(c, start, now_ms);
     }
   }
   for (size_t i = 0; i < m_controls.size(); ++i) {
@@ -274,7 +284,7 @@ bool Form::Read(std::string_view control, Property property, PropertyValue& out)
   return true;
 }
 
-bool Form::Write(std::string_view control, Property property, const PropertyValue& value,
+bool Form::Write(std::string_view control, Property property, PropertyValue value,
                  std::uint64_t now_ms) {
   Control* c = Find(control);
   if (!c) return false;

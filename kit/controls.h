@@ -71,7 +71,7 @@ class Form {
   // Property access by name. Returns false when the control is unknown, its kind has no such
   // property or a written value is not of the property's kind (KindOf); nothing changes then.
   bool Read(std::string_view control, Property property, PropertyValue& out) const;
-  bool Write(std::string_view control, Property property, const PropertyValue& value,
+  bool Write(std::string_view control, Property property, PropertyValue value,
              std::uint64_t now_ms);
 
   // Input in window coordinates; screen coordinates serve the title bar's dragging.
@@ -153,7 +153,8 @@ class Form {
 };
 
 // The picture of these bytes stretched to width x height (0 x 0: at its own size), shared
-// between the boxes that show the same bytes at the same size; null when it does not decode.
+// between the boxes that show the same bytes at the same size (files up to a megabyte); null
+// when it does not decode.
 std::shared_ptr<const Picture> PictureForBox(const Bytes& bytes, int width, int height);
 
 }  // namespace tw

@@ -10,9 +10,11 @@
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE declared first
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -192,35 +194,131 @@ Picture DecodeJpeg(std::span<const std::uint8_t> bytes, int fill_width, int fill
 // ---------------------------------------------------------------------------------------------
 // PNG
 
-Picture DecodePng(std::span<const std::uint8_t> bytes) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    png_image_free(&image);
-    return {};
+// libpng row by row, with the transformations its simplified reader would choose for 8-bit BGRA
+// (the same pixels), and two things that reader cannot do: chunks that cannot change the
+// picture are skipped unread, text above all (compressed text chunks inflate without bound), and
+// nothing is read once the last row is in. libpng would otherwise inflate the rest of the image
+// data to its end, however far that goes on after the picture's rows: gigabytes from a file of
+// megabytes.
+struct PngSource {
+  std::span<const std::uint8_t> bytes;
+  std::size_t position = 0;
+  bool rows_started = false;
+  bool rows_done = false;  // every row is in the picture; the reading stopped there
+  png_uint_32 height = 0;
+  bool interlaced = false;
+};
+
+[[noreturn]] void PngError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+
+// Damaged files warn about all sorts of things; stay quiet.
+void PngWarning(png_structp, png_const_charp) {}
+
+// Whether libpng has read every row and is only finishing the image data now: the row count is
+// past the last row, or an interlaced picture is past its last pass.
+bool PngRowsFinished(png_structp png, const PngSource& source) {
+  return source.interlaced ? png_get_current_pass_number(png) >= 7
+                           : png_get_current_row_number(png) >= source.height;
+}
+
+void ReadPngBytes(png_structp png, png_bytep out, std::size_t wanted) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (source->rows_started && PngRowsFinished(png, *source)) {
+    source->rows_done = true;
+    png_error(png, "the rows are complete");
   }
-  if (!SizeAllowed(image.width, image.height)) {
-    png_image_free(&image);
-    return {};
+  if (wanted > source->bytes.size() - source->position) png_error(png, "read past the end");
+  std::memcpy(out, source->bytes.data() + source->position, wanted);
+  source->position += wanted;
+}
+
+// Everything libpng may jump out of lives in this function, which owns no C++ object: the jump
+// skips nothing that needs destroying. The source's state and the picture live with the caller,
+// so that what changed before a jump is still there after it.
+void DecodePngInto(PngSource* source_state, Picture* picture) {
+  PngSource& source = *source_state;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (png == nullptr) return;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return;
   }
-  image.format = PNG_FORMAT_BGRA;
-  Picture picture;
-  picture.width = static_cast<int>(image.width);
-  picture.height = static_cast<int>(image.height);
-  picture.frames.resize(1);
-  std::vector<std::uint32_t>& pixels = picture.frames[0].pixels;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!source.rows_done) picture->frames.clear();
+    return;
+  }
+  png_set_read_fn(png, source_state, ReadPngBytes);
+  png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
+  png_set_benign_errors(png, 1);
+  // Image data is handed to zlib a kilobyte at a time: what libpng still inflates of the last
+  // piece after the rows (it cannot be stopped inside a piece) stays near a megabyte.
+  png_set_compression_buffer_size(png, 1024);
+  // Only the chunks that decide the pixels are read: the simplified reader's own list.
+  static const png_byte kPixelChunks[] = {'b', 'K', 'G', 'D', 0, 'c', 'H', 'R', 'M', 0,
+                                          'g', 'A', 'M', 'A', 0, 'i', 'C', 'C', 'P', 0,
+                                          's', 'B', 'I', 'T', 0, 's', 'R', 'G', 'B', 0};
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kPixelChunks,
+                              sizeof kPixelChunks / 5);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  source.height = png_get_image_height(png, info);
+  if (!SizeAllowed(width, source.height)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return;
+  }
+  const int colour_type = png_get_color_type(png, info);
+  const bool deep = png_get_bit_depth(png, info) == 16;
+  const bool has_alpha =
+      (colour_type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  png_set_expand(png);
+  if ((colour_type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+  // 16-bit samples without a gamma of their own are taken as linear, 8-bit ones as sRGB.
+  png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, deep ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
+  if (deep) png_set_scale_16(png);
+  if (!has_alpha) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+  png_set_bgr(png);
+  const int passes = png_set_interlace_handling(png);
+  source.interlaced = passes > 1;
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return;
+  }
   try {
-    pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+    picture->frames.resize(1);
+    picture->frames[0].pixels.resize(static_cast<std::size_t>(width) * source.height);
   } catch (const std::bad_alloc&) {
-    png_image_free(&image);
-    return {};
+    png_destroy_read_struct(&png, &info, nullptr);
+    picture->frames.clear();
+    return;
   }
-  const int ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
-  png_image_free(&image);
-  if (!ok) return {};
+  picture->width = static_cast<int>(width);
+  picture->height = static_cast<int>(source.height);
+  source.rows_started = true;
+  std::uint32_t* pixels = picture->frames[0].pixels.data();
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < source.height; ++y) {
+      png_read_row(png, reinterpret_cast<png_bytep>(pixels + static_cast<std::size_t>(y) * width),
+                   nullptr);
+    }
+  }
+  // Finishing the last row reads on and the reader stops it there; either way every row is in.
+  png_destroy_read_struct(&png, &info, nullptr);
+}
+
+Picture DecodePng(std::span<const std::uint8_t> bytes) {
+  Picture picture;
+  PngSource source{bytes};
+  DecodePngInto(&source, &picture);
+  if (picture.frames.empty()) return {};
   if constexpr (std::endian::native != std::endian::little) {
-    for (std::uint32_t& pixel : pixels) {
+    for (std::uint32_t& pixel : picture.frames[0].pixels) {
       std::uint8_t b[4];
       std::memcpy(b, &pixel, 4);
       pixel = Argb(b[3], b[2], b[1], b[0]);
@@ -232,12 +330,13 @@ Picture DecodePng(std::span<const std::uint8_t> bytes) {
 // ---------------------------------------------------------------------------------------------
 // GIF
 
-// Every frame is kept whole, so a long animation on a large screen adds up quickly: frames past
-// this much memory are dropped, as are frames past a count no real animation reaches.
-constexpr size_t kMaxGifFrameBytes = 64u * 1024 * 1024;
+// Every frame is composed as a whole screen and handed on, kept whole or scaled to a box, so a
+// long animation on a large screen adds up quickly: frames past this much are dropped, as are
+// frames past a count no real animation reaches. A GIF of the largest screen is a still picture.
+constexpr size_t kMaxGifFrameBytes = 32u * 1024 * 1024;
 constexpr size_t kMaxGifFrames = 10000;
 // LZW packs a huge area into few bytes; this bounds the time spent decoding rasters in total.
-constexpr long long kMaxGifDecodedPixels = 4 * kMaxPicturePixels;
+constexpr long long kMaxGifDecodedPixels = 2 * kMaxPicturePixels;
 
 struct GifSource {
   std::span<const std::uint8_t> bytes;
@@ -280,17 +379,29 @@ std::vector<int> GifRowOrder(int height, bool interlaced) {
   return order;
 }
 
-Picture DecodeGif(std::span<const std::uint8_t> bytes) {
+// One composed frame: the whole screen as it stands after the frame, and how long it stands.
+struct GifFrame {
+  int width, height;
+  const std::vector<std::uint32_t>& pixels;
+  int delay_ms;
+};
+
+// Where the frames go as they are composed; false when no further frame is wanted.
+using GifFrameSink = std::function<bool(const GifFrame&)>;
+
+// Composes every frame of the GIF in turn and hands it to the sink. Returns how many frames it
+// handed on.
+std::size_t DecodeGifFrames(std::span<const std::uint8_t> bytes, const GifFrameSink& sink) {
   GifSource source{bytes};
   int error = 0;
   std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, ReadGifBytes, &error));
-  if (!gif) return {};
+  if (!gif) return 0;
 
-  Picture picture;
   int screen_w = gif->SWidth;
   int screen_h = gif->SHeight;
   // A zero screen is taken from the first frame, as viewers do; anything else too big is refused.
-  if ((screen_w != 0 && screen_h != 0) && !SizeAllowed(screen_w, screen_h)) return {};
+  if ((screen_w != 0 && screen_h != 0) && !SizeAllowed(screen_w, screen_h)) return 0;
+  std::size_t frames = 0;
 
   std::vector<std::uint32_t> canvas;
   std::vector<std::uint32_t> saved;  // what a "restore to previous" frame covered
@@ -338,18 +449,15 @@ Picture DecodeGif(std::span<const std::uint8_t> bytes) {
           if (screen_w == 0 || screen_h == 0) {
             screen_w = desc.Left + desc.Width;
             screen_h = desc.Top + desc.Height;
-            if (!SizeAllowed(screen_w, screen_h)) return {};
+            if (!SizeAllowed(screen_w, screen_h)) return 0;
           }
           canvas.assign(static_cast<size_t>(screen_w) * screen_h, 0);
-          picture.width = screen_w;
-          picture.height = screen_h;
         }
         const size_t this_frame_bytes = canvas.size() * sizeof(std::uint32_t) + 64;
         decoded_pixels += static_cast<long long>(desc.Width) * desc.Height;
         // The first frame always fits: its size was checked against the picture limits.
-        if (!picture.frames.empty() &&
-            (frame_bytes + this_frame_bytes > kMaxGifFrameBytes ||
-             picture.frames.size() >= kMaxGifFrames || decoded_pixels > kMaxGifDecodedPixels)) {
+        if (frames > 0 && (frame_bytes + this_frame_bytes > kMaxGifFrameBytes ||
+                           frames >= kMaxGifFrames || decoded_pixels > kMaxGifDecodedPixels)) {
           done = true;
           break;
         }
@@ -405,8 +513,11 @@ Picture DecodeGif(std::span<const std::uint8_t> bytes) {
         }
         if (rows_read > 0) {
           const int cs = control.DelayTime;
-          picture.frames.push_back({cs <= 1 ? kMinGifFrameDelayMs : cs * 10, canvas});
+          ++frames;
           frame_bytes += this_frame_bytes;
+          if (!sink({screen_w, screen_h, canvas, cs <= 1 ? kMinGifFrameDelayMs : cs * 10})) {
+            done = true;
+          }
         }
         pending_disposal = control.DisposalMode;
         pending_area = area;
@@ -419,9 +530,25 @@ Picture DecodeGif(std::span<const std::uint8_t> bytes) {
         break;
     }
   }
-  if (picture.frames.size() == 1) picture.frames[0].delay_ms = 0;
+  return frames;
+}
+
+// A GIF of a single frame is a still picture, whatever delay it asks for.
+Picture FinishGif(Picture picture, std::size_t frames_decoded) {
   if (picture.frames.empty()) return {};
+  if (frames_decoded == 1) picture.frames[0].delay_ms = 0;
   return picture;
+}
+
+Picture DecodeGif(std::span<const std::uint8_t> bytes) {
+  Picture picture;
+  const std::size_t frames = DecodeGifFrames(bytes, [&picture](const GifFrame& frame) {
+    picture.width = frame.width;
+    picture.height = frame.height;
+    picture.frames.push_back({frame.delay_ms, frame.pixels});
+    return true;
+  });
+  return FinishGif(std::move(picture), frames);
 }
 
 }  // namespace
@@ -485,12 +612,11 @@ AxisTaps BuildAxisTaps(int source_size, long long box_pos, long long box_size, i
 // The colour of destination pixel (dx, dy) of the stretched frame, its alpha scaled by
 // opacity_scale; 0 when no source pixel with any alpha covers it. Colours are averaged weighted
 // by their alpha, so transparent pixels lend no colour.
-std::uint32_t StretchedPixel(const Picture& picture, const std::vector<std::uint32_t>& source,
-                             const AxisTaps& xs, int dx, const AxisTaps& ys, int dy,
-                             float opacity_scale) {
+std::uint32_t StretchedPixel(const std::uint32_t* source, int source_width, const AxisTaps& xs,
+                             int dx, const AxisTaps& ys, int dy, float opacity_scale) {
   float sum_a = 0, sum_r = 0, sum_g = 0, sum_b = 0;
   for (int ty = ys.first[dy]; ty < ys.first[dy + 1]; ++ty) {
-    const std::uint32_t* row = source.data() + static_cast<size_t>(ys.index[ty]) * picture.width;
+    const std::uint32_t* row = source + static_cast<size_t>(ys.index[ty]) * source_width;
     for (int tx = xs.first[dx]; tx < xs.first[dx + 1]; ++tx) {
       const std::uint32_t p = row[xs.index[tx]];
       const float wa = ys.weight[ty] * xs.weight[tx] * static_cast<float>(p >> 24);
@@ -522,31 +648,24 @@ bool FrameIsWhole(const Picture& picture, std::size_t frame) {
 constexpr long long kParallelScalePixels = 76800;
 constexpr unsigned kMaxScaleThreads = 4;
 
-Picture ScalePicture(const Picture& picture, int width, int height) {
-  if (picture.Empty() || width <= 0 || height <= 0 ||
-      static_cast<long long>(width) * height > kMaxPicturePixels) {
-    return {};
-  }
-  // At its own size every pixel is its own single tap: the picture is its own scaling.
-  if (width == picture.width && height == picture.height) return picture;
-  Picture scaled;
-  scaled.width = width;
-  scaled.height = height;
-  const AxisTaps xs = BuildAxisTaps(picture.width, 0, width, 0, width);
-  const AxisTaps ys = BuildAxisTaps(picture.height, 0, height, 0, height);
-  // Later frames past the bound are dropped, as the decoder drops those past its own.
-  const std::size_t frame_bytes = static_cast<std::size_t>(width) * height * sizeof(std::uint32_t);
-  const std::size_t frames =
-      std::min(picture.frames.size(), std::max<std::size_t>(1, kMaxScaledPictureBytes / frame_bytes));
-  for (std::size_t f = 0; f < frames; ++f) {
-    if (!FrameIsWhole(picture, f)) return {};
-    PictureFrame frame{picture.frames[f].delay_ms, {}};
-    frame.pixels.resize(static_cast<size_t>(width) * height);
+namespace {
+
+// One frame of source_width x source_height stretched to width x height.
+struct FrameScaler {
+  FrameScaler(int source_width, int source_height, int width, int height)
+      : source_width(source_width),
+        width(width),
+        height(height),
+        xs(BuildAxisTaps(source_width, 0, width, 0, width)),
+        ys(BuildAxisTaps(source_height, 0, height, 0, height)) {}
+
+  std::vector<std::uint32_t> Scale(const std::uint32_t* source) const {
+    std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height);
     auto rows = [&](int from, int to) {
-      std::uint32_t* out = frame.pixels.data() + static_cast<size_t>(from) * width;
+      std::uint32_t* out = pixels.data() + static_cast<size_t>(from) * width;
       for (int dy = from; dy < to; ++dy) {
         for (int dx = 0; dx < width; ++dx) {
-          *out++ = StretchedPixel(picture, picture.frames[f].pixels, xs, dx, ys, dy, 1.0f);
+          *out++ = StretchedPixel(source, source_width, xs, dx, ys, dy, 1.0f);
         }
       }
     };
@@ -566,9 +685,70 @@ Picture ScalePicture(const Picture& picture, int width, int height) {
     for (std::thread& helper : helpers) {
       if (helper.joinable()) helper.join();
     }
-    scaled.frames.push_back(std::move(frame));
+    return pixels;
+  }
+
+  int source_width, width, height;
+  AxisTaps xs, ys;
+};
+
+bool ScaledSizeAllowed(int width, int height) {
+  return width > 0 && height > 0 && static_cast<long long>(width) * height <= kMaxPicturePixels;
+}
+
+// How many frames scaled to width x height are kept; later ones are dropped, as the decoder
+// drops those past its own bounds. A single frame is always kept.
+std::size_t ScaledFramesKept(int width, int height) {
+  const std::size_t frame_bytes = static_cast<std::size_t>(width) * height * sizeof(std::uint32_t);
+  return std::max<std::size_t>(1, kMaxScaledPictureBytes / frame_bytes);
+}
+
+// A GIF shown in a box: each frame is scaled as soon as it is composed, so no more than one frame
+// at the GIF's own size is ever held, and the decoding ends with the last frame the box keeps.
+Picture DecodeGifForBox(std::span<const std::uint8_t> bytes, int width, int height) {
+  Picture scaled;
+  scaled.width = width;
+  scaled.height = height;
+  const std::size_t kept = ScaledFramesKept(width, height);
+  std::optional<FrameScaler> scaler;
+  const std::size_t frames = DecodeGifFrames(bytes, [&](const GifFrame& frame) {
+    if (frame.width == width && frame.height == height) {
+      scaled.frames.push_back({frame.delay_ms, frame.pixels});
+    } else {
+      if (!scaler) scaler.emplace(frame.width, frame.height, width, height);
+      scaled.frames.push_back({frame.delay_ms, scaler->Scale(frame.pixels.data())});
+    }
+    return scaled.frames.size() < kept;
+  });
+  return FinishGif(std::move(scaled), frames);
+}
+
+}  // namespace
+
+Picture ScalePicture(const Picture& picture, int width, int height) {
+  if (picture.Empty() || !ScaledSizeAllowed(width, height)) return {};
+  // At its own size every pixel is its own single tap: the picture is its own scaling.
+  if (width == picture.width && height == picture.height) return picture;
+  Picture scaled;
+  scaled.width = width;
+  scaled.height = height;
+  const FrameScaler scaler(picture.width, picture.height, width, height);
+  const std::size_t frames = std::min(picture.frames.size(), ScaledFramesKept(width, height));
+  for (std::size_t f = 0; f < frames; ++f) {
+    if (!FrameIsWhole(picture, f)) return {};
+    scaled.frames.push_back(
+        {picture.frames[f].delay_ms, scaler.Scale(picture.frames[f].pixels.data())});
   }
   return scaled;
+}
+
+Picture DecodePictureForBox(std::span<const std::uint8_t> bytes, int width, int height) {
+  if (width <= 0 || height <= 0) return DecodePicture(bytes);
+  if (!ScaledSizeAllowed(width, height)) return {};
+  if (StartsWith(bytes, {'G', 'I', 'F', '8'})) return DecodeGifForBox(bytes, width, height);
+  Picture decoded = DecodePicture(bytes, width, height);
+  if (decoded.width == width && decoded.height == height) return decoded;
+  return ScalePicture(decoded, width, height);
 }
 
 void DrawPictureStretched(Canvas& canvas, const Picture& picture, std::size_t frame, Rect box,
@@ -602,7 +782,8 @@ void DrawPictureStretched(Canvas& canvas, const Picture& picture, std::size_t fr
   const float opacity_scale = static_cast<float>(opacity) / 255.0f;
   for (int dy = 0; dy < bottom - top; ++dy) {
     for (int dx = 0; dx < right - left; ++dx) {
-      const std::uint32_t colour = StretchedPixel(picture, source, xs, dx, ys, dy, opacity_scale);
+      const std::uint32_t colour =
+          StretchedPixel(source.data(), picture.width, xs, dx, ys, dy, opacity_scale);
       if (colour != 0) {
         canvas.Blend(static_cast<int>(left) + dx, static_cast<int>(top) + dy, colour);
       }

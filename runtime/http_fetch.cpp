@@ -76,6 +76,9 @@ struct Sink {
 // Keeps what arrives up to the cap; past it, returning short makes curl stop the transfer.
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
+  // Room for the whole cap at once: a body of megabytes grown by doubling would be copied and
+  // allocated twice over. Only the pages written are ever touched.
+  if (sink->bytes->capacity() == 0) sink->bytes->reserve(sink->cap);
   const std::size_t length = size * count;
   const std::size_t room = sink->cap - sink->bytes->size();
   const std::size_t take = length < room ? length : room;
@@ -165,6 +168,8 @@ Bytes FetchUrlBytes(std::string_view url) {
   }
   lib->slist_free_all(headers);
   lib->easy_cleanup(curl);
+  // A small body gives back the room it did not use; a large one is not copied to do so.
+  if (bytes.capacity() / 2 > bytes.size()) bytes.shrink_to_fit();
   return bytes;
 }
 

@@ -291,10 +291,11 @@ void WriteProperty(WindowId window, std::string_view control, Property property,
       value = AsBool(value);
       break;
     case ValueKind::Bytes:
-      value = AsBytes(value);
+      // A picture comes as bytes already, often megabytes of them: moved, never copied.
+      if (!std::holds_alternative<Bytes>(value)) value = AsBytes(value);
       break;
   }
-  if (!loaded->form->Write(control, property, value, Display().Ticks())) {
+  if (!loaded->form->Write(control, property, std::move(value), Display().Ticks())) {
     CheckedFailure("no property " + std::string(PropertyName(property)) + " of a control " +
                    std::string(control) + " in " + std::string(window));
   }

@@ -4,7 +4,8 @@
 #   tools/fuzz.sh short            a fixed short budget each (part of the test command)
 #   tools/fuzz.sh long [runs]      millions of executions each; reports executions and crashes
 # Every input has a time limit: one that takes longer fails the run like a crash does. The worst
-# bounded picture takes about a second under the sanitizers.
+# bounded picture takes about a second under the sanitizers. Seeds are in fuzz/corpus (the long
+# streams are written by fuzz/make_long_stream_seeds.py), dictionaries in fuzz/dict.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-short}
@@ -29,6 +30,22 @@ for exe in "$dir"/fuzz/*_fuzz; do
   else
     args=(-max_total_time=15)
   fi
+  # The picture targets get their formats' dictionaries, and room for inputs of up to a megabyte:
+  # with the seeds whose streams unpack to a thousand times their size, mutations can make
+  # streams of a gigabyte out of that.
+  dicts=()
+  case "$name" in
+    png_fuzz) dicts=(png) ;;
+    gif_fuzz) dicts=(gif) ;;
+    picture_box_fuzz) dicts=(png gif) ;;
+  esac
+  if ((${#dicts[@]})); then
+    (cd "$root/fuzz/dict" && cat "${dicts[@]/%/.dict}") >"$dir/$name.dict"
+    args+=(-dict="$dir/$name.dict")
+  fi
+  case "$name" in
+    png_fuzz | gif_fuzz | jpeg_fuzz | picture_box_fuzz) args+=(-max_len=1048576) ;;
+  esac
   (cd "$dir" && "$exe" "${args[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     "$corpus" "${seeds[@]}" \
     >"$dir/$name.log" 2>&1) &

@@ -61,9 +61,9 @@ HttpRequest ParseRequest(std::string_view head) {
   return request;
 }
 
-bool SendAll(int fd, std::string_view bytes) {
+bool SendAll(int fd, std::string_view bytes, int flags = 0) {
   while (!bytes.empty()) {
-    const ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | flags);
     if (sent < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -255,7 +255,11 @@ void LoopbackHttpServer::ServeConnection(int connection) {
 
   switch (reply.ending) {
     case HttpReply::Ending::Close:
-      SendAll(connection, ReplyHead(reply, reply.body.size()) + reply.body);
+      // Head and body apart, the head held back to go out with the body: a body of megabytes
+      // is not copied to be sent.
+      if (SendAll(connection, ReplyHead(reply, reply.body.size()), MSG_MORE)) {
+        SendAll(connection, reply.body);
+      }
       shutdown(connection, SHUT_WR);
       close(connection);
       break;

@@ -36,6 +36,8 @@
 #include "runtime/services.h"
 #include "runtime/testing.h"
 #include "tests/common/loopback_http_server.h"
+#include "tests/common/picture_bombs.h"
+#include "tests/common/process_cost.h"
 #include "tests/common/without_file_override.h"
 #include "tests/support/game_test.h"
 #include "tests/support/harness.h"
@@ -854,6 +856,86 @@ TEST_F(HostileInputTest, PicturesThatLieAboutTheirSizeLeaveTheBoxEmpty) {
   EXPECT_EQ(Stored(kRole, "属性", "当前血量"), "105");
   EXPECT_EQ(Stored("/cj.tnw", "击杀成就", "史莱姆"), "1");
 }
+
+// ---- Pictures whose compressed data unpacks far beyond them -------------------------------------
+
+struct PictureBomb {
+  const char* name;
+  bool as_avatar;  // else as the map's picture file
+  std::string (*make)();
+};
+
+void PrintTo(const PictureBomb& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class HostileInputTestPictureBombs : public HostileInputTest,
+                                     public ::testing::WithParamInterface<PictureBomb> {};
+
+// A valid picture whose compressed data goes on far beyond what it shows, served as the avatar
+// or lying as the map's picture: the hall opens with it in its box, and the press that opens the
+// hall costs what one box may (0.5 s and 100 MB; the time bound is generous, for busy machines
+// and the sanitizers: working through the stream took a minute).
+TEST_P(HostileInputTestPictureBombs, HallOpensWithThePictureAtASmallCost) {
+  const PictureBomb& c = GetParam();
+  const std::string bomb = c.make();
+  if (c.as_avatar) {
+    // The server hands its own copy over rather than copying it again while the press is
+    // measured: the cost measured is the game's. The avatar is asked for once.
+    server.Handle([served = std::make_shared<std::string>(bomb)](const HttpRequest& request) {
+      if (request.target.find("/headimg_dl?") == std::string::npos) {
+        return HttpReply::WithStatus(404, "Not Found", "");
+      }
+      return HttpReply::Ok(std::move(*served));
+    });
+  } else {
+    h.PutFile(kMapPicture, bomb);
+  }
+  const char* box = c.as_avatar ? "头像" : "地图";
+  std::optional<test::ProcessCost> cost;
+  double seconds = 0;
+  std::optional<double> growth;
+
+  h.Then([&] {
+    cost.emplace();
+    h.Press(StartWindow, "按钮EX1");
+  });
+  h.Then([&] {
+    seconds = cost->CpuSeconds();
+    growth = cost->PeakGrowthMiB();
+    ExpectHall(kWhole);
+    EXPECT_TRUE(HasPicture(HallWindow, "头像"));
+    EXPECT_TRUE(HasPicture(HallWindow, "地图"));
+    EXPECT_TRUE(AsBytes(ReadProperty(HallWindow, box, Property::Picture)) ==
+                Bytes(bomb.begin(), bomb.end()));
+  });
+  Run();
+
+  RecordProperty("press_cpu_ms", static_cast<int>(seconds * 1000));
+  EXPECT_LT(seconds, 5.0);
+  if (growth) {
+    RecordProperty("press_peak_growth_mib", static_cast<int>(*growth));
+    EXPECT_LT(*growth, 100);
+  }
+}
+
+// The PNG is 1 x 1 and its data unpacks to about 16 GiB of zeros, in a file just under the cap on
+// what a download or a file read brings; the GIF holds 10,000 frames of 100 x 100, about 1 MB.
+std::string PngBomb() {
+  return test::TrailingPngBomb(16'770'000);
+}
+std::string GifBomb() {
+  return test::NeverClearingGifBomb(100, 100, 10000);
+}
+
+INSTANTIATE_TEST_SUITE_P(, HostileInputTestPictureBombs,
+                         ::testing::Values(PictureBomb{"PngAvatar", true, PngBomb},
+                                           PictureBomb{"PngMapPicture", false, PngBomb},
+                                           PictureBomb{"GifAvatar", true, GifBomb},
+                                           PictureBomb{"GifMapPicture", false, GifBomb}),
+                         [](const ::testing::TestParamInfo<PictureBomb>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---- An avatar server that misbehaves while the hall is being built -----------------------------
 

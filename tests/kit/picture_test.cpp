@@ -22,6 +22,8 @@
 
 #include "kit/canvas.h"
 #include "kit/controls.h"
+#include "tests/common/picture_bombs.h"
+#include "tests/common/process_cost.h"
 #include "tests/common/temp_dir.h"
 
 namespace tw {
@@ -184,6 +186,21 @@ TEST(PngTest, PaletteWithTransparentEntry) {
   EXPECT_EQ(Px(picture, 0, 3, 1) >> 24, 0u);
 }
 
+// An interlaced PNG gives the pixels of the same picture stored row after row, whatever its
+// samples: 16-bit ones are scaled down and 2-bit ones unpacked in every pass alike.
+TEST(PngTest, InterlacedGivesThePixelsOfThePlainPicture) {
+  for (const std::string kind : {"rgba16", "grey2"}) {
+    SCOPED_TRACE(kind);
+    const Picture plain = DecodePicture(Fixture(kind + "_plain.png"));
+    const Picture interlaced = DecodePicture(Fixture(kind + "_interlaced.png"));
+    ASSERT_EQ(plain.width, 9);
+    ASSERT_EQ(plain.height, 7);
+    ASSERT_EQ(interlaced.width, 9);
+    ASSERT_EQ(interlaced.height, 7);
+    EXPECT_EQ(interlaced.frames.at(0).pixels, plain.frames.at(0).pixels);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // GIF
 
@@ -299,23 +316,6 @@ TEST(DamagedPictureTest, EndlesslyRepeatedJpegScansAreRefused) {
   EXPECT_TRUE(DecodePicture(repeated(1000)).Empty());
 }
 
-// The resident peak of this process since the last reset, in KB; nullopt where not offered.
-std::optional<long> PeakResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return std::nullopt;
-}
-
-bool ResetPeakResident() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return static_cast<bool>(clear);
-}
-
 // Headers claiming a huge picture must be refused from the header alone: a decoder that trusted
 // them would fill a buffer of hundreds of megabytes (or fail to) before noticing. That includes
 // a progressive or CMYK JPEG whose coefficients alone would take hundreds of megabytes, even
@@ -328,13 +328,50 @@ TEST(DamagedPictureTest, AbsurdSizesAreRefusedBeforeAllocating) {
   for (const char* file : files) {
     SCOPED_TRACE(file);
     const Bytes bytes = Fixture(file);
-    const bool measured = ResetPeakResident();
-    const std::optional<long> before = PeakResidentKb();
+    const test::ProcessCost cost;
     EXPECT_TRUE(DecodePicture(bytes).Empty());
     EXPECT_TRUE(DecodePicture(bytes, 288, 248).Empty());
-    const std::optional<long> after = PeakResidentKb();
-    if (measured && before && after) {
-      EXPECT_LT(*after - *before, 32 * 1024);
+    if (const std::optional<double> growth = cost.PeakGrowthMiB()) {
+      EXPECT_LT(*growth, 32);
+    }
+  }
+}
+
+// Small files whose compressed data unpacks to far more than the picture they hold: image data
+// going on for gigabytes after a PNG's last row, compressed text ahead of its rows, thousands of
+// GIF frames or frames of megapixels whose codes never clear the table. Shown in a box, each
+// gives its picture, within the bounds on frames, at a small cost: what the goal allows
+// a box is 0.5 s and 100 MB; the time bound here is generous so that only a decoder that works
+// through the whole stream fails it, even on a busy machine under the sanitizers.
+TEST(DamagedPictureTest, CompressedDataFarBeyondThePictureCostsLittle) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::size_t frames;
+    std::uint32_t pixel;  // every frame's, everywhere
+  } cases[] = {
+      {"PNG data after the last row", test::TrailingPngBomb(16'770'000), 1, kBlack},
+      {"PNG compressed text", test::CompressedTextPngBomb(1000), 1, kBlack},
+      // The box keeps 8 MB of frames: 227 of 96 x 96.
+      {"GIF of many frames", test::NeverClearingGifBomb(100, 100, 10000), 227, kRed},
+      // The decoder composes 32 MB of frames at the GIF's own size: one of 2048 x 2048.
+      {"GIF of megapixel frames", test::NeverClearingGifBomb(2048, 2048, 10), 1, kRed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes(c.bytes.begin(), c.bytes.end());
+    const test::ProcessCost cost;
+    const std::shared_ptr<const Picture> shown = PictureForBox(bytes, 96, 96);
+    const double seconds = cost.CpuSeconds();
+    const std::optional<double> growth = cost.PeakGrowthMiB();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->frames.size(), c.frames);
+    for (const PictureFrame& frame : shown->frames) {
+      EXPECT_EQ(frame.pixels, std::vector<std::uint32_t>(96 * 96, c.pixel));
+    }
+    EXPECT_LT(seconds, 5.0);
+    if (growth) {
+      EXPECT_LT(*growth, 100);
     }
   }
 }
