@@ -55,14 +55,7 @@ wait_exit
 
 say "a window with nothing to draw on ends the game"
 SDL_FRAMEBUFFER_ACCELERATION=0 start_game
-for i in $(seq 1 200); do
-  kill -0 "$game_pid" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$game_pid" 2>/dev/null && fail "the game runs on with a window nobody can see"
-code=0
-wait "$game_pid" || code=$?
-game_pid=""
+wait_ended
 [[ $code == 255 ]] || fail "the game ended with code $code, want 255"
 grep -qx 'tarnwyld: cannot show a window: .*' "$game_log" && [[ $(wc -l <"$game_log") == 1 ]] ||
   fail "the game said: $(cat "$game_log")"
