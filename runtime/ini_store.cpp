@@ -240,19 +240,17 @@ Failure FromErrno(std::string_view what, int code = errno) {
   return {code, std::move(text)};
 }
 
-int g_last_write_error = 0;
 std::set<std::string> g_logged_paths;
 std::string g_first_damaged;
 std::set<std::string> g_logged_damaged;
 
 // A failed write is not the player's business, but a maintainer wants to see it once.
-bool WriteFailed(const std::string& path, const Failure& failure) {
-  g_last_write_error = failure.code;
+IniWriteResult WriteFailed(const std::string& path, const Failure& failure) {
   if (g_logged_paths.insert(path).second) {
     std::fprintf(stderr, "tarnwyld: cannot write the profile file \"%s\": %s\n", path.c_str(),
                  failure.text.c_str());
   }
-  return false;
+  return {failure.code};
 }
 
 // What LoadFile says of a file larger than kMaxIniFileBytes.
@@ -630,8 +628,8 @@ std::string ReadIniValue(std::string_view path, std::string_view section, std::s
   return answer->second ? *answer->second : std::string(default_value);
 }
 
-bool WriteIniValue(std::string_view path, std::string_view section, std::string_view key,
-                   std::string_view value) {
+IniWriteResult WriteIniValue(std::string_view path, std::string_view section,
+                             std::string_view key, std::string_view value) {
   std::string target(path);
   if (target.empty()) return WriteFailed(target, {EINVAL, "the path is empty"});
   const std::string gbk_section = Utf8ToGbk(section);
@@ -664,17 +662,13 @@ bool WriteIniValue(std::string_view path, std::string_view section, std::string_
   if (!ReplaceFileAtomically(target, new_text, error)) {
     return WriteFailed(std::string(path), error);
   }
-  g_last_write_error = 0;
-  return true;
+  return {};
 }
-
-int LastIniWriteError() { return g_last_write_error; }
 
 std::string FirstDamagedIniFile() { return g_first_damaged; }
 
 void ResetIniStoreForTesting() {
   g_cache.clear();
-  g_last_write_error = 0;
   g_first_damaged.clear();
   g_logged_paths.clear();
   g_logged_damaged.clear();

@@ -18,16 +18,20 @@ std::string GetRunDirectory();
 // empty when the path, section or key is empty. Never creates a file.
 std::string ReadIniValue(std::string_view path, std::string_view section, std::string_view key,
                          std::string_view default_value = {});
+// What a write did: 0 when it succeeded, else its errno (EINVAL for a refused section, key or
+// value, EFBIG for a damaged file or one the write would make damaged). True when it succeeded.
+struct IniWriteResult {
+  int error = 0;
+
+  explicit operator bool() const { return error == 0; }
+};
 // Creates or replaces one key, rewriting the file atomically (through a symbolic link, to its
-// target). Returns false (and logs once to stderr) when the file could not be written; the file
-// is then unchanged. A read-only file is not written, nor a damaged one, nor one the write would
-// take past the size bound, nor a name that would read back as another: a key holding "=" or
-// starting with "[" or ";", a section name holding "]", or a line break in a name or the value.
-bool WriteIniValue(std::string_view path, std::string_view section, std::string_view key,
-                   std::string_view value);
-// errno of the last WriteIniValue that failed (EINVAL for a refused section, key or value,
-// EFBIG for a damaged file or one the write would make damaged), 0 after one that succeeded.
-int LastIniWriteError();
+// target). Fails (and logs once to stderr) when the file could not be written; the file is then
+// unchanged. A read-only file is not written, nor a damaged one, nor one the write would take
+// past the size bound, nor a name that would read back as another: a key holding "=" or starting
+// with "[" or ";", a section name holding "]", or a line break in a name or the value.
+IniWriteResult WriteIniValue(std::string_view path, std::string_view section,
+                             std::string_view key, std::string_view value);
 // The first INI file of the run that a read or write found damaged: larger than any file the
 // game makes (1 MiB). Such a file reads as if it held no keys, and a write into it fails
 // without touching it, so nothing in it is lost. Empty while there is none.

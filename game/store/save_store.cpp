@@ -66,8 +66,9 @@ std::string_view Reason(int error) {
 
 bool StoreValue(std::string_view path, std::string_view section, std::string_view key,
                 std::string_view value) {
-  if (WriteIniValue(path, section, key, value)) return true;
-  if (!g_failed_save) g_failed_save = FailedSave{FileName(path), LastIniWriteError()};
+  const IniWriteResult written = WriteIniValue(path, section, key, value);
+  if (written) return true;
+  if (!g_failed_save) g_failed_save = FailedSave{FileName(path), written.error};
   return false;
 }
 

@@ -242,7 +242,7 @@ TEST(IniSizeBound, AFileOverTheBoundIsNeitherReadNorWritten) {
     testing::internal::CaptureStderr();
     std::string read;
     if (!c.write_first) read = ReadIniValue(path, "s", "k", "missing");
-    const bool written = WriteIniValue(path, "s", "k", "w");
+    const IniWriteResult written = WriteIniValue(path, "s", "k", "w");
     if (c.write_first) read = ReadIniValue(path, "s", "k", "missing");
     ReadIniValue(path, "s", "k");
     WriteIniValue(path, "s", "k", "w");
@@ -250,20 +250,18 @@ TEST(IniSizeBound, AFileOverTheBoundIsNeitherReadNorWritten) {
 
     if (!c.damaged) {
       EXPECT_EQ(read, "v");
-      EXPECT_TRUE(written);
+      EXPECT_EQ(written.error, 0);
       EXPECT_EQ(log, "");
       // A write that would take it past the bound is refused: the file stays readable.
       testing::internal::CaptureStderr();
-      EXPECT_FALSE(WriteIniValue(path, "s", "k", "longer"));
+      EXPECT_EQ(WriteIniValue(path, "s", "k", "longer").error, EFBIG);
       testing::internal::GetCapturedStderr();
-      EXPECT_EQ(LastIniWriteError(), EFBIG);
       EXPECT_EQ(ReadIniValue(path, "s", "k"), "w");
       EXPECT_EQ(FirstDamagedIniFile(), "");
       continue;
     }
     EXPECT_EQ(read, "missing");
-    EXPECT_FALSE(written);
-    EXPECT_EQ(LastIniWriteError(), EFBIG);
+    EXPECT_EQ(written.error, EFBIG);
     EXPECT_EQ(FirstDamagedIniFile(), path);
     // The very file, never replaced nor touched.
     struct stat info;
@@ -326,8 +324,7 @@ TEST(WriteIniValue, AFailedWriteChangesNothing) {
   {
     // Room for the old file's size (and for the short log line), not for anything longer.
     FileSizeLimit full_disk(before->size());
-    EXPECT_FALSE(WriteIniValue(path, "货币", "金钻", "100"));
-    EXPECT_EQ(LastIniWriteError(), EFBIG);
+    EXPECT_EQ(WriteIniValue(path, "货币", "金钻", "100").error, EFBIG);
     EXPECT_FALSE(WriteIniValue(path, "货币", "银币", "1"));
   }
   const std::string log = testing::internal::GetCapturedStderr();
@@ -352,8 +349,7 @@ TEST(WriteIniValue, AReadOnlyFolderFailsWithoutHarm) {
   testing::internal::CaptureStderr();
   {
     const test::WithoutFileOverride as_a_player;
-    EXPECT_FALSE(WriteIniValue(path, "货币", "金钻", "0"));
-    EXPECT_EQ(LastIniWriteError(), EACCES);
+    EXPECT_EQ(WriteIniValue(path, "货币", "金钻", "0").error, EACCES);
   }
   testing::internal::GetCapturedStderr();
   ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
@@ -412,9 +408,10 @@ std::optional<std::string> InOwnMountNamespace(const std::function<std::string()
 std::string ExpectFailedWrite(const TempDir& dir, const std::string& path, int error,
                               std::size_t others) {
   const auto before = ReadFileText(path);
-  if (WriteIniValue(path, "备注", "长", std::string(32u << 10, 'x'))) return "the write succeeded";
-  if (LastIniWriteError() != error) {
-    return "error " + std::to_string(LastIniWriteError()) + ", expected " + std::to_string(error);
+  const IniWriteResult written = WriteIniValue(path, "备注", "长", std::string(32u << 10, 'x'));
+  if (written) return "the write succeeded";
+  if (written.error != error) {
+    return "error " + std::to_string(written.error) + ", expected " + std::to_string(error);
   }
   if (ReadFileText(path) != before) return "the file changed";
   const auto entries = std::distance(std::filesystem::directory_iterator(dir.Path()),
@@ -473,10 +470,8 @@ TEST(WriteIniValue, RefusesWhatWouldDamageTheFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.section)) + " " +
                  testing::PrintToString(std::string(c.key)) + " in " + std::string(c.path));
-    ASSERT_TRUE(WriteIniValue(path, "s", "k", "v"));
-    EXPECT_EQ(LastIniWriteError(), 0);
-    EXPECT_FALSE(WriteIniValue(c.path, c.section, c.key, c.value));
-    EXPECT_EQ(LastIniWriteError(), c.error);
+    ASSERT_EQ(WriteIniValue(path, "s", "k", "v").error, 0);
+    EXPECT_EQ(WriteIniValue(c.path, c.section, c.key, c.value).error, c.error);
   }
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(ReadFileText(path), before);
@@ -500,8 +495,7 @@ TEST(WriteIniValue, NamesThatWouldReadBackAsOthersAreRefused) {
   for (const auto& c : refused) {
     SCOPED_TRACE(c.section + " / " + c.key);
     for (int kill = 0; kill < 3; ++kill) {
-      EXPECT_FALSE(WriteIniValue(path, c.section, c.key, "1"));
-      EXPECT_EQ(LastIniWriteError(), EINVAL);
+      EXPECT_EQ(WriteIniValue(path, c.section, c.key, "1").error, EINVAL);
     }
   }
   const std::string log = testing::internal::GetCapturedStderr();
@@ -537,9 +531,8 @@ TEST(WriteIniValue, AReadOnlyFileStaysAsItIs) {
     SCOPED_TRACE(mode);
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(WriteIniValue(path, "属性", "当前经验", "35"));
+    EXPECT_EQ(WriteIniValue(path, "属性", "当前经验", "35").error, EACCES);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(LastIniWriteError(), EACCES);
     EXPECT_EQ(ReadFileText(path), before);
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
