@@ -665,6 +665,10 @@ IniWriteResult WriteIniValue(std::string_view path, std::string_view section,
   return {};
 }
 
+bool IsBlankIniName(std::string_view name) {
+  return Trim(name).empty();
+}
+
 std::string FirstDamagedIniFile() { return g_first_damaged; }
 
 void ResetIniStoreForTesting() {

@@ -32,6 +32,9 @@ struct IniWriteResult {
 // with "[" or ";", a section name holding "]", or a line break in a name or the value.
 IniWriteResult WriteIniValue(std::string_view path, std::string_view section,
                              std::string_view key, std::string_view value);
+// True for a section or key name of nothing but control characters and spaces, which the store
+// skips around a name: such a name reads back as no name at all.
+bool IsBlankIniName(std::string_view name);
 // The first INI file of the run that a read or write found damaged: larger than any file the
 // game makes (1 MiB). Such a file reads as if it held no keys, and a write into it fails
 // without touching it, so nothing in it is lost. Empty while there is none.

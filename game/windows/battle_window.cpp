@@ -21,10 +21,6 @@ namespace {
 
 constexpr int kAttackWaitMs = 600;
 constexpr int kHitWaitMs = 888;
-// What the store skips at the start of a name: control characters and the space.
-constexpr std::string_view kBlanks =
-    "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10"
-    "\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x20";
 
 // Set when this battle has asked for its window to go (a win or a successful flight). The
 // window stays loaded until the next dispatch serves that request, and an attack that is still
@@ -287,7 +283,7 @@ void GrantBattleReward() {
 
   // 6. One more kill of this monster. A name of nothing but blanks reads back as no name at
   // all, so there is no key to count it under.
-  if (monster.find_first_not_of(kBlanks) == std::string::npos) return;
+  if (IsBlankIniName(monster)) return;
   StoreValue(KillFile(), "击杀成就", monster, ToText(static_cast<double>(MonsterKillCount) + 1));
 }
 

@@ -182,6 +182,28 @@ TEST(ReadIniValue, EmptyNamesTouchNoFile) {
   EXPECT_FALSE(FileExists(path));
 }
 
+// A name of only what the store skips around names reads back as none; anything else, a
+// full-width space or a zero byte among them, is a name.
+TEST(IsBlankIniName, OnlyControlCharactersAndSpacesAreBlank) {
+  TempDir dir;
+  const std::string path = dir.File("cj.tnw");
+  ASSERT_TRUE(WriteIniValue(path, "s", "k", "v"));
+  const struct {
+    std::string name;
+    bool blank;
+  } cases[] = {
+      {"", true},      {" ", true},       {"\t\r\n", true},    {"\x01 \x1f\x20", true},
+      {"\x7f", false}, {"\u3000", false}, {" 史莱姆 ", false}, {std::string("\0", 1), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.name));
+    EXPECT_EQ(IsBlankIniName(c.name), c.blank);
+    if (!c.blank) continue;
+    EXPECT_EQ(ReadIniValue(path, c.name, "k", "default"), "");
+    EXPECT_EQ(ReadIniValue(path, "s", c.name, "default"), "");
+  }
+}
+
 TEST(ReadIniValue, UnreadablePlacesReadAsMissing) {
   TempDir dir;
   EXPECT_EQ(ReadIniValue(dir.Path(), "s", "k"), "");  // a folder
